@@ -1,0 +1,85 @@
+#pragma once
+
+// One converted snapshot of every parameter, handed to the engine once per host block.
+// Top-level, EQ and gate fields carry their parameter IDs; the transient and compressor
+// groups use the names their stages work with.
+
+namespace velmor
+{
+
+struct EqSettings
+{
+    bool eq_on = true;
+    double hpf = 0.0;   // Hz, 0 = off
+    double lpf = 0.0;   // Hz, 0 = off
+    double lf_gain = 0.0;
+    double lf_freq = 100.0;
+    bool lf_bell = false;
+    double lmf_gain = 0.0;
+    double lmf_freq = 1000.0;
+    double lmf_q = 1.5;
+    bool lmf_div3 = false;
+    double hmf_gain = 0.0;
+    double hmf_freq = 3000.0;
+    double hmf_q = 1.5;
+    bool hmf_mul3 = false;
+    double hf_gain = 0.0;
+    double hf_freq = 8000.0;
+    bool hf_bell = false;
+};
+
+struct GateSettings
+{
+    bool gate_on = false;
+    double gate_thresh = -20.0;   // dBFS
+    double gate_range = 40.0;     // dB
+    double gate_release = 100.0;  // ms
+    double gate_hyst = 0.0;       // dB
+    bool gate_fast = false;
+};
+
+struct TransientSettings
+{
+    double attack = 0.0;   // -1 … +1
+    double sustain = 0.0;  // -1 … +1
+    int shape = 1;         // 0 Sharp, 1 Natural, 2 Round
+    double detectHpHz = 20.0;
+    double detectLpHz = 20000.0;
+};
+
+struct CompressorSettings
+{
+    bool on = false;
+    bool channel = false;  // true: feed-forward, false: feedback
+    bool autoRelease = false;
+    bool slowAttack = false;
+    bool autoMakeup = false;
+    bool scInt = false;
+    double ratio = 4.0;
+    double thresholdDb = 0.0;
+    double releaseMs = 100.0;
+    double mix = 1.0;   // 0 … 1
+    double link = 1.0;  // 0 … 1
+    double hpscHz = 0.0;  // 0 = off
+};
+
+struct ChannelStripParams
+{
+    double input = 0.0;   // dB
+    double output = 0.0;  // dB
+    bool polarity = false;
+    bool mono = false;
+    bool console = false;
+    double drive = 12.0;  // dB
+    EqSettings eq;
+    GateSettings gate;
+    TransientSettings transient;
+    CompressorSettings comp;
+    bool dyn_before_eq = false;
+    bool level_match = false;
+    bool delta = false;
+    bool guard = true;
+    bool bypass = false;
+};
+
+} // namespace velmor

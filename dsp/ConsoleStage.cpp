@@ -1,0 +1,10 @@
+#include "ConsoleStage.h"
+
+namespace velmor
+{
+
+void ConsoleStage::reset() noexcept {}
+
+double ConsoleStage::processSample (double x, int, double, double) noexcept { return x; }
+
+} // namespace velmor
