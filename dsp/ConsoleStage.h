@@ -3,7 +3,8 @@
 namespace velmor
 {
 
-// Memoryless tanh saturation with level compensation; one instance serves both channels.
+// Level-compensated tanh soft clipper. Only the residual tanh(kx)/k − x is anti-aliased
+// (first-order antiderivative), so the dry part keeps its timing; one instance serves both channels.
 class ConsoleStage
 {
 public:
@@ -12,11 +13,27 @@ public:
 
     explicit ConsoleStage (double curveFactor) noexcept : baseK (curveFactor) {}
 
+    // Clears the per-channel history; the curve for the last drive stays cached.
     void reset() noexcept;
     double processSample (double x, int channel, double driveDb, double mix) noexcept;
 
+    double curveSteepness() const noexcept { return k; }
+    double levelCompensation() const noexcept { return norm; }
+
 private:
+    struct History
+    {
+        double xPrev = 0.0;
+        double adPrev = 0.0;
+        double kPrev = -1.0;
+        bool hasPrev = false;
+    };
+
     double baseK;
+    double cachedDriveDb = 1.0e9;
+    double k = 1.0;
+    double norm = 1.0;
+    History history[2];
 };
 
 } // namespace velmor
