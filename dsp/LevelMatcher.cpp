@@ -1,12 +1,134 @@
 #include "LevelMatcher.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace velmor
 {
 
-void LevelMatcher::prepare (double) noexcept { reset(); }
+LevelMatcher::KWeighting LevelMatcher::KWeighting::design (double sr) noexcept
+{
+    constexpr double pi = 3.14159265358979323846;
+    KWeighting kw;
 
-void LevelMatcher::reset() noexcept {}
+    {
+        constexpr double f0 = 1681.974450955533;
+        constexpr double gainDb = 3.999843853973347;
+        constexpr double q = 0.7071752369554196;
+        const double K = std::tan (pi * f0 / sr);
+        const double vh = std::pow (10.0, gainDb / 20.0);
+        const double vb = std::pow (vh, 0.4996667741545416);
+        const double a0 = 1.0 + K / q + K * K;
+        auto& s = kw.shelf;
+        s.b0 = (vh + vb * K / q + K * K) / a0;
+        s.b1 = 2.0 * (K * K - vh) / a0;
+        s.b2 = (vh - vb * K / q + K * K) / a0;
+        s.a1 = 2.0 * (K * K - 1.0) / a0;
+        s.a2 = (1.0 - K / q + K * K) / a0;
+    }
 
-double LevelMatcher::processSample (double, double, double, double, bool) noexcept { return 1.0; }
+    {
+        constexpr double f0 = 38.13547087602444;
+        constexpr double q = 0.5003270373238773;
+        const double K = std::tan (pi * f0 / sr);
+        const double a0 = 1.0 + K / q + K * K;
+        auto& s = kw.highPass;
+        s.b0 = 1.0;
+        s.b1 = -2.0;
+        s.b2 = 1.0;
+        s.a1 = 2.0 * (K * K - 1.0) / a0;
+        s.a2 = (1.0 - K / q + K * K) / a0;
+    }
+
+    return kw;
+}
+
+void LevelMatcher::KWeighting::clear() noexcept
+{
+    shelf.s1 = shelf.s2 = 0.0;
+    highPass.s1 = highPass.s2 = 0.0;
+}
+
+void LevelMatcher::prepare (double sr) noexcept
+{
+    for (auto& f : filters)
+        f = KWeighting::design (sr);
+
+    powerCoeff = std::exp (-1.0 / (1.5 * sr));
+    gainCoeff = std::exp (-double (segmentLength) / (0.4 * sr));
+    reset();
+}
+
+void LevelMatcher::clearMeasurement() noexcept
+{
+    for (auto& f : filters)
+        f.clear();
+
+    dryPower = wetPower = 0.0;
+}
+
+void LevelMatcher::reset() noexcept
+{
+    clearMeasurement();
+    compDb = 0.0;
+    prevGain = curGain = 1.0;
+    phase = 0;
+    active = false;
+}
+
+double LevelMatcher::processSample (double dryL, double dryR, double wetL, double wetR, bool enabled) noexcept
+{
+    if (enabled)
+    {
+        // Each switch-on starts a fresh measurement; the gain glides on from where it was.
+        if (! active)
+        {
+            clearMeasurement();
+            active = true;
+        }
+
+        const double kdL = filters[0].process (dryL);
+        const double kdR = filters[1].process (dryR);
+        const double kwL = filters[2].process (wetL);
+        const double kwR = filters[3].process (wetR);
+        const double d = kdL * kdL + kdR * kdR;
+        const double w = kwL * kwL + kwR * kwR;
+        dryPower = d + (dryPower - d) * powerCoeff;
+        wetPower = w + (wetPower - w) * powerCoeff;
+    }
+    else
+    {
+        active = false;
+    }
+
+    if (phase == 0)
+    {
+        double target = 0.0;
+
+        if (enabled)
+        {
+            // Floors: silence on either side holds the current compensation.
+            if (dryPower > 1.0e-8 && wetPower > 1.0e-12)
+                target = std::clamp (10.0 * std::log10 (dryPower / wetPower), -12.0, 12.0);
+            else
+                target = compDb;
+        }
+
+        compDb = target + (compDb - target) * gainCoeff;
+        if (target == 0.0 && std::abs (compDb) < 1.0e-4)
+            compDb = 0.0;
+
+        prevGain = curGain;
+        curGain = compDb == 0.0 ? 1.0 : std::pow (10.0, compDb / 20.0);
+    }
+
+    phase = (phase + 1) % segmentLength;
+
+    if (curGain == prevGain)
+        return curGain;
+
+    const int q = phase > 0 ? phase : segmentLength;
+    return prevGain + (curGain - prevGain) * double (q) / double (segmentLength);
+}
 
 } // namespace velmor
