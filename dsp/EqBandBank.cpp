@@ -43,9 +43,6 @@ void EqBandBank::prepare (double sampleRate) noexcept
 
 void EqBandBank::reset() noexcept
 {
-    if (k == 0.0)
-        computeConstants();
-
     clearAllStates();
     firstUpdate = true;
     controlCounter = 0;

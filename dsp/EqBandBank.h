@@ -46,6 +46,8 @@ struct EqBandSlot
 class EqBandBank
 {
 public:
+    EqBandBank() noexcept { computeConstants(); }
+
     void prepare (double sampleRate) noexcept;
     void reset() noexcept;
     void update (const EqSettings& settings) noexcept;
