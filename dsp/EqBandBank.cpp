@@ -8,6 +8,8 @@ namespace velmor
 
 namespace
 {
+// One control-rate step, snapping afterwards so a settled band lands exactly on its target
+// and the exact comparison with the designed values stops further redesigns.
 void smoothToward (double& value, double target, double k, double snap) noexcept
 {
     value = target + (value - target) * k;
