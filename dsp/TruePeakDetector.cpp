@@ -1,0 +1,193 @@
+#include "TruePeakDetector.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+
+namespace velmor
+{
+
+namespace
+{
+constexpr double pi = 3.14159265358979323846;
+constexpr int countCap = 1 << 30;
+
+double sinc (double u) noexcept
+{
+    return u == 0.0 ? 1.0 : std::sin (pi * u) / (pi * u);
+}
+} // namespace
+
+void TruePeakDetector::prepare (double sr) noexcept
+{
+    halfStageOn = sr <= 100000.0;
+    phases = halfStageOn ? 4 : 2;
+
+    double half[halfTaps];
+    double sum = 0.0;
+    for (int i = 0; i < halfTaps; ++i)
+    {
+        const double u = i - 31.5;
+        half[i] = (0.5 + 0.5 * std::cos (pi * u / 32.0)) * sinc (u);
+        sum += half[i];
+    }
+    for (int i = 0; i < halfTaps; ++i)
+        halfKernel[i] = static_cast<float> (half[i] / sum);
+
+    for (int j = 1; j < maxPhases; ++j)
+    {
+        auto* table = polyKernels[j - 1];
+        std::fill (table, table + polyTaps, 0.0f);
+        if (j >= phases)
+            continue;
+
+        double c[polyTaps];
+        double total = 0.0;
+        for (int m = 0; m < polyTaps; ++m)
+        {
+            const double u = m - 8 + double (j) / phases;
+            c[m] = sinc (u) * (0.5 + 0.5 * std::cos (pi * u / 9.0));
+            total += c[m];
+        }
+        // Reversed so that the table runs over the ring oldest first.
+        for (int m = 0; m < polyTaps; ++m)
+            table[polyTaps - 1 - m] = static_cast<float> (c[m] / total);
+    }
+
+    reset();
+}
+
+void TruePeakDetector::reset() noexcept
+{
+    std::fill (std::begin (halfRing), std::end (halfRing), 0.0f);
+    std::fill (std::begin (polyRing), std::end (polyRing), 0.0f);
+    x1 = x2 = 0.0f;
+    halfPos = polyPos = 0;
+    quietCount = 0;
+}
+
+void TruePeakDetector::writeHistory (float s) noexcept
+{
+    halfRing[halfPos] = s;
+    halfRing[halfPos + historyLength] = s;
+    halfPos = (halfPos + 1) % historyLength;
+}
+
+const float* TruePeakDetector::window (int age) const noexcept
+{
+    // halfPos is the oldest entry; the newest sits at halfPos + historyLength − 1.
+    return halfRing + halfPos + historyLength - halfTaps - age;
+}
+
+float TruePeakDetector::halfSample (const float* w) const noexcept
+{
+    float y = 0.0f;
+    for (int i = 0; i < halfTaps; ++i)
+        y += halfKernel[i] * w[i];
+    return y;
+}
+
+void TruePeakDetector::writePoly (float v) noexcept
+{
+    polyRing[polyPos] = v;
+    polyRing[polyPos + polyTaps] = v;
+    polyPos = (polyPos + 1) % polyTaps;
+}
+
+void TruePeakDetector::pushHistory (float s) noexcept
+{
+    if (halfStageOn)
+        writeHistory (s);
+    else
+        writePoly (s);
+}
+
+void TruePeakDetector::repairHistory() noexcept
+{
+    x1 = x2 = 0.0f;
+
+    if (halfStageOn)
+    {
+        // The last eight windows refill the 16-value polyphase ring exactly.
+        for (int age = 7; age >= 0; --age)
+        {
+            const float* w = window (age);
+            writePoly (w[halfTaps / 2 - 1]);
+            writePoly (halfSample (w));
+        }
+    }
+
+    // The quiet count was not kept up while idle: interpolate everything until it is earned again.
+    quietCount = 0;
+}
+
+void TruePeakDetector::parabolaStep (float t, float& peak) noexcept
+{
+    const float a1 = std::abs (x1);
+    if (a1 >= std::abs (x2) && a1 >= std::abs (t))
+    {
+        const float e = x2 - 2.0f * x1 + t;
+        if (e != 0.0f)
+        {
+            const float d = t - x2;
+            peak = std::max (peak, std::abs (x1 - d * d / (8.0f * e)));
+        }
+    }
+
+    peak = std::max (peak, std::abs (t));
+    x2 = x1;
+    x1 = t;
+}
+
+void TruePeakDetector::feedPoly (float v, float& peak) noexcept
+{
+    if (std::abs (v) < quietThreshold)
+        quietCount = std::min (quietCount + 1, countCap);
+    else
+        quietCount = 0;
+
+    writePoly (v);
+
+    if (quietCount > polyTaps - 1)
+    {
+        // Everything in the ring is well below the ceiling: no interpolation needed.
+        peak = std::max (peak, std::abs (v));
+        x2 = x1;
+        x1 = v;
+        return;
+    }
+
+    const float* ring = polyRing + polyPos; // oldest first
+    parabolaStep (ring[polyTaps - 1 - 8], peak);
+
+    for (int j = 1; j < phases; ++j)
+    {
+        const float* kernel = polyKernels[j - 1];
+        float t = 0.0f;
+        for (int m = 0; m < polyTaps; ++m)
+            t += kernel[m] * ring[m];
+        parabolaStep (t, peak);
+    }
+}
+
+float TruePeakDetector::process (float s) noexcept
+{
+    float peak = 0.0f;
+
+    if (halfStageOn)
+    {
+        writeHistory (s);
+        const float* w = window (0);
+        const float y = halfSample (w);
+        feedPoly (w[halfTaps / 2 - 1], peak);
+        feedPoly (y, peak);
+    }
+    else
+    {
+        feedPoly (s, peak);
+    }
+
+    return peak;
+}
+
+} // namespace velmor

@@ -1,0 +1,60 @@
+#pragma once
+
+namespace velmor
+{
+
+// Inter-sample peak detector for one channel, in 32-bit float. Up to 100 kHz a half-sample
+// stage doubles the rate and a 4-phase polyphase stage quadruples it again (8× in all);
+// above 100 kHz the polyphase stage alone gives 2×. Between three consecutive oversampled
+// values a parabola estimates the vertex. The detector sees a sample 35 inputs after it
+// arrived (7 above 100 kHz).
+class TruePeakDetector
+{
+public:
+    static constexpr int halfTaps = 64;
+    static constexpr int polyTaps = 16;
+    static constexpr int maxPhases = 4;
+
+    // Kernels and flags for the rate; fixed-size storage, so nothing is allocated.
+    void prepare (double sampleRate) noexcept;
+    void reset() noexcept;
+    void setQuietThreshold (float threshold) noexcept { quietThreshold = threshold; }
+
+    // Feeds one input sample; returns the largest oversampled magnitude it produced.
+    float process (float s) noexcept;
+
+    // Idle path: keeps only the input history current, no detection.
+    void pushHistory (float s) noexcept;
+    // Rebuilds the polyphase history from the input history after pushHistory calls,
+    // so detection resumes as if it had never stopped.
+    void repairHistory() noexcept;
+
+    bool hasHalfStage() const noexcept { return halfStageOn; }
+
+private:
+    // Input history kept a few samples longer than the half-sample window so that the
+    // repair can recompute the last eight windows from real values.
+    static constexpr int historyLength = halfTaps + 8;
+
+    void writeHistory (float s) noexcept;
+    // Oldest-first window of halfTaps inputs whose newest is `age` inputs old.
+    const float* window (int age) const noexcept;
+    float halfSample (const float* w) const noexcept;
+    void writePoly (float v) noexcept;
+    void feedPoly (float v, float& peak) noexcept;
+    void parabolaStep (float t, float& peak) noexcept;
+
+    bool halfStageOn = true;
+    int phases = maxPhases;
+    int halfPos = 0;
+    int polyPos = 0;
+    float halfKernel[halfTaps] {};
+    float polyKernels[maxPhases - 1][polyTaps] {};
+    float halfRing[2 * historyLength] {};
+    float polyRing[2 * polyTaps] {};
+    float x1 = 0.0f, x2 = 0.0f;
+    float quietThreshold = 0.75f;
+    int quietCount = 0;
+};
+
+} // namespace velmor
