@@ -104,8 +104,6 @@ void TruePeakDetector::pushHistory (float s) noexcept
 
 void TruePeakDetector::repairHistory() noexcept
 {
-    x1 = x2 = 0.0f;
-
     if (halfStageOn)
     {
         // The last eight windows refill the 16-value polyphase ring exactly.
@@ -117,8 +115,24 @@ void TruePeakDetector::repairHistory() noexcept
         }
     }
 
+    // Resume with the last two stream values a running detector would hold. Zeros here would
+    // put a false vertex between 0 and the first loud value: up to 1 dB of needless reduction
+    // when the guard is switched on during loud material.
+    const float* ring = polyRing + polyPos;
+    x2 = phases > 2 ? interpolate (ring, phases - 2) : ring[polyTaps - 1 - 8];
+    x1 = interpolate (ring, phases - 1);
+
     // The quiet count was not kept up while idle: interpolate everything until it is earned again.
     quietCount = 0;
+}
+
+float TruePeakDetector::interpolate (const float* ring, int j) const noexcept
+{
+    const float* kernel = polyKernels[j - 1];
+    float t = 0.0f;
+    for (int m = 0; m < polyTaps; ++m)
+        t += kernel[m] * ring[m];
+    return t;
 }
 
 void TruePeakDetector::parabolaStep (float t, float& peak) noexcept
@@ -161,13 +175,7 @@ void TruePeakDetector::feedPoly (float v, float& peak) noexcept
     parabolaStep (ring[polyTaps - 1 - 8], peak);
 
     for (int j = 1; j < phases; ++j)
-    {
-        const float* kernel = polyKernels[j - 1];
-        float t = 0.0f;
-        for (int m = 0; m < polyTaps; ++m)
-            t += kernel[m] * ring[m];
-        parabolaStep (t, peak);
-    }
+        parabolaStep (interpolate (ring, j), peak);
 }
 
 float TruePeakDetector::process (float s) noexcept

@@ -41,6 +41,8 @@ private:
     const float* window (int age) const noexcept;
     float halfSample (const float* w) const noexcept;
     void writePoly (float v) noexcept;
+    // Value at the fraction j/phases past the ring entry 8 steps old (ring oldest first).
+    float interpolate (const float* ring, int j) const noexcept;
     void feedPoly (float v, float& peak) noexcept;
     void parabolaStep (float t, float& peak) noexcept;
 

@@ -1,5 +1,6 @@
 #include "DspTestUtils.h"
 #include "SafetyLimiter.h"
+#include "TruePeakDetector.h"
 
 #include <gtest/gtest.h>
 
@@ -142,6 +143,27 @@ std::vector<double> logSweep (double f0, double f1, double amplitude, double fs,
 }
 } // namespace
 
+TEST (TruePeakDetector, ReadsUnitSinesWithinItsRipple)
+{
+    // Never under-reads a sine across the audio band; the kernels' ripple stays under 0.02 dB.
+    for (double fs : { 44100.0, 48000.0, 96000.0, 192000.0 })
+        for (double f : { 1000.0, 5000.0, 10000.0, 16000.0, 20000.0 })
+        {
+            TruePeakDetector d;
+            d.prepare (fs);
+            float peak = 0.0f;
+            const auto x = sine (f, 1.0, fs, 8000, 0.3);
+            for (size_t i = 0; i < x.size(); ++i)
+            {
+                const float p = d.process (static_cast<float> (x[i]));
+                if (i > 200)
+                    peak = std::max (peak, p);
+            }
+            EXPECT_GE (toDb (peak), -0.002) << fs << " " << f;
+            EXPECT_LE (toDb (peak), 0.02) << fs << " " << f;
+        }
+}
+
 TEST (SafetyLimiter, QuarterRateSineAt45DegreesIsReducedByItsInterSamplePeak)
 {
     // Every sample is ±0.849, under the ceiling; the waveform between them reaches 1.2.
@@ -179,7 +201,9 @@ TEST (SafetyLimiter, SingleOverLeavesAtTheCeilingOneLatencyLater)
         EXPECT_NEAR (run.gainDb[(size_t) (t0 + lat)], toDb (0.5), 1.0e-12);
 
         // The reduction ramps down over the look-ahead, ahead of the peak, and never overshoots.
-        EXPECT_EQ (run.gainDb[(size_t) (t0 + D - 2)], 0.0);
+        // The detector first sees the over D samples after it arrived.
+        EXPECT_EQ (run.gainDb[(size_t) (t0 + D - 1)], 0.0);
+        EXPECT_LT (run.gainDb[(size_t) (t0 + D)], 0.0);
         EXPECT_LT (run.gainDb[(size_t) (t0 + D + L / 2)], -1.0);
         EXPECT_GT (run.gainDb[(size_t) (t0 + D + L / 2)], -5.0);
         for (int i = t0 + D; i < t0 + lat; ++i)
@@ -278,6 +302,44 @@ TEST (SafetyLimiter, IdlePathGivesTheSameOutputAsFullDetection)
             ASSERT_EQ (a.right[(size_t) i], b.right[(size_t) i]) << i;
             ASSERT_EQ (a.gainDb[(size_t) i], b.gainDb[(size_t) i]) << i;
         }
+    }
+}
+
+TEST (SafetyLimiter, GuardSwitchedOnDuringLoudMaterialResumesLikeFullDetection)
+{
+    // With the guard off the limiter idles as a pure delay; switched on mid-signal, the
+    // repaired detector history must be in use at once, with no false peak at the seam.
+    for (double fs : { 48000.0, 192000.0 })
+    {
+        SCOPED_TRACE (fs);
+        const int n = (int) fs, switchOn = n / 2;
+        auto l = sine (997.0, 0.8, fs, n);
+        const auto hf = sine (15000.0, 0.4, fs, n);
+        std::vector<double> r (l.size());
+        for (size_t i = 0; i < l.size(); ++i)
+        {
+            l[i] += hf[i];
+            r[i] = -l[i];
+        }
+
+        SafetyLimiter fast, full;
+        fast.prepare (fs);
+        full.prepare (fs);
+        full.setIdlePathEnabled (false);
+        double lowest = 0.0;
+        for (int i = 0; i < n; ++i)
+        {
+            const bool bypass = i < switchOn;
+            double la = l[(size_t) i], ra = r[(size_t) i], lb = la, rb = ra;
+            const double ga = fast.processSample (la, ra, bypass), gb = full.processSample (lb, rb, bypass);
+            if (i == switchOn - 1)
+                ASSERT_TRUE (fast.wasIdle());
+            ASSERT_EQ (ga, gb) << i;
+            ASSERT_EQ (la, lb) << i;
+            ASSERT_EQ (ra, rb) << i;
+            lowest = std::min (lowest, ga);
+        }
+        EXPECT_NEAR (lowest, -1.59, 0.05);
     }
 }
 
