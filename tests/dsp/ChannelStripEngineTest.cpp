@@ -37,7 +37,7 @@ TEST (EngineFrame, DefaultsPassAudioBitIdenticalDelayedByTheLatency)
 {
     EngineRig rig;
     const int n = 48000;
-    auto inL = noise (n, 0.5, 1), inR = noise (n, 0.5, 2);
+    auto inL = noise (n, 0.25, 1), inR = noise (n, 0.25, 2);  // true peak well under 0 dBFS
     auto outL = inL, outR = inR;
     rig.run (outL, outR);
 
@@ -56,7 +56,7 @@ TEST (EngineFrame, DeltaAtDefaultsIsSilence)
     EngineRig rig;
     rig.params.delta = true;
     rig.engine.reset();
-    auto l = noise (20000, 0.7, 3), r = noise (20000, 0.7, 4);
+    auto l = noise (20000, 0.25, 3), r = noise (20000, 0.25, 4);  // true peak well under 0 dBFS
     rig.run (l, r);
     EXPECT_LT (peakAbs (l), 1e-12);
     EXPECT_LT (peakAbs (r), 1e-12);

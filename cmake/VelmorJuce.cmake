@@ -1,0 +1,50 @@
+# JUCE from Debian's juce-modules-source, plus the settings every JUCE target here shares.
+find_package (JUCE CONFIG REQUIRED)
+
+# Debian's JUCE links neither libcurl, libvorbis nor libFLAC: leave those features out so
+# nothing ends up as an undefined symbol that only fails when a host loads the binary.
+set (VELMOR_JUCE_DEFINITIONS
+    JUCE_WEB_BROWSER=0
+    JUCE_USE_CURL=0
+    JUCE_USE_OGGVORBIS=0
+    JUCE_USE_FLAC=0
+    JUCE_DISPLAY_SPLASH_SCREEN=0
+    JUCE_VST3_CAN_REPLACE_VST2=0
+    JUCE_MODAL_LOOPS_PERMITTED=1)
+
+# JUCE modules compiled once for our own hosts (the renderer and host-level tests), with
+# VST3 and LV2 hosting switched on. Consumers get the include paths and definitions only.
+function (velmor_add_juce_host_library name)
+    add_library (${name} STATIC)
+    target_link_libraries (${name}
+        PRIVATE
+            juce::juce_audio_processors
+            juce::juce_audio_formats
+            juce::juce_audio_utils
+        PUBLIC
+            # Debian's JUCE uses the system libpng/libjpeg; only plug-in and app targets get them.
+            juce::pkgconfig_JUCE_IMG_LINUX_DEPS
+            juce::juce_recommended_config_flags
+            juce::juce_recommended_warning_flags)
+    target_compile_definitions (${name} PUBLIC
+        ${VELMOR_JUCE_DEFINITIONS}
+        JUCE_PLUGINHOST_VST3=1
+        JUCE_PLUGINHOST_LV2=1
+        JUCE_STANDALONE_APPLICATION=1)
+    target_include_directories (${name} INTERFACE
+        $<TARGET_PROPERTY:${name},INCLUDE_DIRECTORIES>)
+    target_compile_definitions (${name} INTERFACE
+        $<TARGET_PROPERTY:${name},COMPILE_DEFINITIONS>)
+    set_target_properties (${name} PROPERTIES
+        POSITION_INDEPENDENT_CODE ON
+        VISIBILITY_INLINES_HIDDEN ON
+        C_VISIBILITY_PRESET hidden
+        CXX_VISIBILITY_PRESET hidden)
+endfunction ()
+
+# Lets a test or tool link the plug-in's shared code (JUCE compiled once, with the plug-in).
+function (velmor_link_plugin_shared_code target)
+    target_link_libraries (${target} PRIVATE Velmor velmor_dsp)
+    target_include_directories (${target} PRIVATE $<TARGET_PROPERTY:Velmor,INCLUDE_DIRECTORIES>)
+    target_compile_definitions (${target} PRIVATE $<TARGET_PROPERTY:Velmor,COMPILE_DEFINITIONS>)
+endfunction ()

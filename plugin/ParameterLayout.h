@@ -1,0 +1,21 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+namespace velmor
+{
+
+// All 51 host parameters, flat, in creation order, every ID with version hint 1.
+juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+
+// bypass, delta and guard: presets and Init leave them alone.
+bool isMonitoringParameter (const juce::String& parameterId);
+
+// Logarithmic mapping from min to max.
+juce::NormalisableRange<float> logRange (float min, float max);
+
+// A range whose bottom 5 % is OFF (value 0); above it the frequency moves logarithmically
+// from first to second, whichever direction that is.
+juce::NormalisableRange<float> offLogRange (float first, float second);
+
+} // namespace velmor

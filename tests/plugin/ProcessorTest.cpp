@@ -1,0 +1,176 @@
+#include "ProcessorFixture.h"
+
+#include <gtest/gtest.h>
+
+using namespace velmor::test;
+
+namespace
+{
+// Counts latency changes announced to the host.
+struct LatencyListener : juce::AudioProcessorListener
+{
+    int latencyChanges = 0;
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+    {
+        latencyChanges += details.latencyChanged ? 1 : 0;
+    }
+};
+} // namespace
+
+TEST (Processor, IdentityAndPrograms)
+{
+    VelmorAudioProcessor p;
+    EXPECT_EQ (p.getName(), "Velmor");
+    EXPECT_FALSE (p.acceptsMidi());
+    EXPECT_FALSE (p.producesMidi());
+    EXPECT_EQ (p.getTailLengthSeconds(), 0.0);
+    EXPECT_EQ (p.getNumPrograms(), 1);
+    EXPECT_TRUE (p.getProgramName (0).isEmpty());
+    EXPECT_FALSE (p.supportsDoublePrecisionProcessing());
+    EXPECT_TRUE (p.hasEditor());
+    EXPECT_EQ (p.getLatencySamples(), 0);
+}
+
+TEST (Processor, ReportsLatencyPerSampleRateOnlyWhenItChanges)
+{
+    const std::pair<double, int> table[] = { { 44100.0, 101 }, { 48000.0, 107 }, { 88200.0, 167 },
+                                             { 96000.0, 179 }, { 176400.0, 271 }, { 192000.0, 295 } };
+    VelmorAudioProcessor p;
+    LatencyListener listener;
+    p.addListener (&listener);
+    int expectedChanges = 0;
+    for (auto [rate, latency] : table)
+    {
+        p.prepareToPlay (rate, 512);
+        EXPECT_EQ (p.getLatencySamples(), latency) << rate;
+        ++expectedChanges;
+        p.prepareToPlay (rate, 256);  // same rate again: nothing new to report
+    }
+    EXPECT_EQ (listener.latencyChanges, expectedChanges);
+
+    // Monitoring switches never change it.
+    for (const char* id : { "bypass", "delta", "guard" })
+    {
+        setReal (p, id, 1.0f - p.getTree().getParameter (id)->getValue());
+        p.prepareToPlay (192000.0, 512);
+        EXPECT_EQ (p.getLatencySamples(), 295);
+    }
+    p.removeListener (&listener);
+}
+
+TEST (Processor, AcceptsOnlyMatchingMonoOrStereoLayouts)
+{
+    VelmorAudioProcessor p;
+    using S = juce::AudioChannelSet;
+    EXPECT_TRUE (setLayout (p, S::mono(), S::mono()));
+    EXPECT_TRUE (setLayout (p, S::stereo(), S::stereo()));
+    EXPECT_FALSE (setLayout (p, S::mono(), S::stereo()));
+    EXPECT_FALSE (setLayout (p, S::stereo(), S::mono()));
+    EXPECT_FALSE (setLayout (p, S::create5point1(), S::create5point1()));
+    EXPECT_FALSE (setLayout (p, S::disabled(), S::stereo()));
+}
+
+TEST (Processor, LongHostBlocksEqualPreparedSizeBlocks)
+{
+    auto input = noiseBuffer (2, 20000, 0.5f, 7);
+    VelmorAudioProcessor a, b;
+    for (auto* p : { &a, &b })
+    {
+        setReal (*p, "input", 6.0f);
+        setReal (*p, "polarity", 1.0f);
+        p->prepareToPlay (48000.0, 256);
+    }
+    auto viaLarge = input, viaPrepared = input;
+    runInBlocks (a, viaLarge, 1000);   // longer than prepared: split into chunks
+    runInBlocks (b, viaPrepared, 256);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < input.getNumSamples(); ++i)
+            ASSERT_EQ (viaLarge.getSample (ch, i), viaPrepared.getSample (ch, i)) << ch << " " << i;
+}
+
+TEST (Processor, ZeroSampleBlockChangesNothing)
+{
+    VelmorAudioProcessor p;
+    p.prepareToPlay (48000.0, 64);
+    juce::AudioBuffer<float> empty (2, 0);
+    juce::MidiBuffer midi;
+    const auto before = p.getMeterFeed().blockCounter.load();
+    p.processBlock (empty, midi);
+    EXPECT_EQ (p.getMeterFeed().blockCounter.load(), before);
+
+    // Processing before prepareToPlay must not crash or loop.
+    VelmorAudioProcessor unprepared;
+    auto audio = noiseBuffer (2, 128, 0.5f, 1);
+    unprepared.processBlock (audio, midi);
+}
+
+TEST (Processor, MonoEqualsLeftOfStereoWithBothChannelsTheMonoInput)
+{
+    auto mono = noiseBuffer (1, 9000, 0.5f, 11);
+    juce::AudioBuffer<float> stereo (2, 9000);
+    stereo.copyFrom (0, 0, mono, 0, 0, 9000);
+    stereo.copyFrom (1, 0, mono, 0, 0, 9000);
+
+    VelmorAudioProcessor m, s;
+    ASSERT_TRUE (setLayout (m, juce::AudioChannelSet::mono(), juce::AudioChannelSet::mono()));
+    for (auto* p : { &m, &s })
+    {
+        setReal (*p, "input", -3.0f);
+        p->prepareToPlay (44100.0, 512);
+    }
+    runInBlocks (m, mono, 512);
+    runInBlocks (s, stereo, 512);
+    for (int i = 0; i < 9000; ++i)
+        ASSERT_EQ (mono.getSample (0, i), stereo.getSample (0, i)) << i;
+}
+
+TEST (Processor, BypassIsTheInputDelayedByExactlyTheLatency)
+{
+    VelmorAudioProcessor p;
+    setReal (p, "input", 9.0f);
+    setReal (p, "bypass", 1.0f);
+    p.prepareToPlay (96000.0, 480);
+    const int latency = p.getLatencySamples();
+    ASSERT_EQ (latency, 179);
+
+    auto input = noiseBuffer (2, 20000, 0.9f, 3);
+    auto out = input;
+    runInBlocks (p, out, 480);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = latency; i < 20000; ++i)
+            ASSERT_EQ (out.getSample (ch, i), input.getSample (ch, i - latency)) << ch << " " << i;
+}
+
+TEST (Processor, DeltaAtDefaultsIsSilence)
+{
+    VelmorAudioProcessor p;
+    setReal (p, "delta", 1.0f);
+    p.prepareToPlay (48000.0, 512);
+    auto audio = noiseBuffer (2, 12000, 0.25f, 5);  // true peak well under 0 dBFS
+    runInBlocks (p, audio, 512);
+    EXPECT_EQ (audio.getMagnitude (0, 12000), 0.0f);
+    EXPECT_EQ (audio.getMagnitude (1, 12000), 0.0f);
+}
+
+TEST (Processor, SnapshotConvertsUnitsAndChoiceIndex)
+{
+    VelmorAudioProcessor p;
+    velmor::ChannelStripParams s;
+    p.makeParamSnapshot (s);
+    EXPECT_TRUE (s.eq.eq_on);
+    EXPECT_TRUE (s.guard);
+    EXPECT_EQ (s.transient.shape, 1);
+    EXPECT_DOUBLE_EQ (s.comp.mix, 1.0);
+    EXPECT_DOUBLE_EQ (s.gate.gate_thresh, -40.0);
+
+    setReal (p, "tr_attack", 25.0f);
+    setReal (p, "comp_link", 40.0f);
+    setReal (p, "sc_int", 1.0f);
+    setReal (p, "tr_shape", 2.0f);
+    p.makeParamSnapshot (s);
+    EXPECT_NEAR (s.transient.attack, 0.25, 1e-7);
+    EXPECT_NEAR (s.comp.link, 0.4, 1e-7);
+    EXPECT_TRUE (s.comp.scInt);
+    EXPECT_EQ (s.transient.shape, 2);
+}

@@ -1,0 +1,107 @@
+#include "CommandLine.h"
+
+namespace velmor::render
+{
+
+juce::String usage()
+{
+    return "usage: velmor-render [options] [input.wav|input.aiff] [output.wav]\n"
+           "  --plugin PATH      Velmor.vst3 or Velmor.lv2 bundle (default: the built VST3)\n"
+           "  --set ID=VALUE     set a parameter in its own unit (repeatable), e.g. --set drive=24\n"
+           "  --block N          host block size (default 512)\n"
+           "  --trim-latency     remove the reported latency from the output\n"
+           "  --list-params      list every parameter and exit\n"
+           "  --quiet            no progress bar\n"
+           "Without an input file a built-in demo (drums and bass) is rendered to velmor-demo.wav.\n";
+}
+
+std::optional<Options> parseCommandLine (const juce::StringArray& args, juce::String& error)
+{
+    Options options;
+    juce::StringArray positional;
+
+    const auto cwd = juce::File::getCurrentWorkingDirectory();
+    for (int i = 0; i < args.size(); ++i)
+    {
+        const auto& arg = args[i];
+        const auto needValue = [&] () -> std::optional<juce::String>
+        {
+            if (i + 1 >= args.size())
+            {
+                error = arg + " needs a value";
+                return std::nullopt;
+            }
+            return args[++i];
+        };
+
+        if (arg == "--plugin")
+        {
+            auto v = needValue();
+            if (! v) return std::nullopt;
+            options.plugin = cwd.getChildFile (*v);
+        }
+        else if (arg == "--set")
+        {
+            auto v = needValue();
+            if (! v) return std::nullopt;
+            if (! v->contains ("=") || v->upToFirstOccurrenceOf ("=", false, false).trim().isEmpty())
+            {
+                error = "--set expects ID=VALUE, got '" + *v + "'";
+                return std::nullopt;
+            }
+            options.settings.emplace_back (v->upToFirstOccurrenceOf ("=", false, false).trim(),
+                                           v->fromFirstOccurrenceOf ("=", false, false).trim());
+        }
+        else if (arg == "--block")
+        {
+            auto v = needValue();
+            if (! v) return std::nullopt;
+            if (! v->containsOnly ("0123456789") || v->getIntValue() < 1 || v->getIntValue() > 65536)
+            {
+                error = "--block expects a whole number from 1 to 65536, got '" + *v + "'";
+                return std::nullopt;
+            }
+            options.blockSize = v->getIntValue();
+        }
+        else if (arg == "--trim-latency")
+            options.trimLatency = true;
+        else if (arg == "--list-params")
+            options.listParams = true;
+        else if (arg == "--quiet")
+            options.quiet = true;
+        else if (arg.startsWith ("-") && arg.length() > 1)
+        {
+            error = "unknown option '" + arg + "'";
+            return std::nullopt;
+        }
+        else
+            positional.add (arg);
+    }
+
+    if (positional.size() > 2)
+    {
+        error = "too many arguments: '" + positional[2] + "'";
+        return std::nullopt;
+    }
+
+    if (positional.size() >= 1)
+        options.input = cwd.getChildFile (positional[0]);
+
+    if (positional.size() == 2)
+        options.output = cwd.getChildFile (positional[1]);
+    else if (positional.size() == 1)
+        options.output = options.input.getSiblingFile (options.input.getFileNameWithoutExtension() + "-velmor.wav");
+    else
+        options.output = cwd.getChildFile ("velmor-demo.wav");
+
+    if (options.plugin == juce::File())
+    {
+        const juce::File built (VELMOR_BUILT_VST3);
+        options.plugin = built.exists() ? built
+                                        : juce::File::getSpecialLocation (juce::File::userHomeDirectory)
+                                              .getChildFile (".vst3/Velmor.vst3");
+    }
+    return options;
+}
+
+} // namespace velmor::render

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace velmor::render
+{
+
+struct Options
+{
+    juce::File plugin;               // .vst3 or .lv2 bundle
+    juce::File input;                // empty: the built-in demo signal
+    juce::File output;
+    int blockSize = 512;
+    bool trimLatency = false;
+    bool listParams = false;
+    bool quiet = false;
+    std::vector<std::pair<juce::String, juce::String>> settings;  // id, value text
+};
+
+// Parses argv. On error returns nothing and fills error with a one-line message.
+std::optional<Options> parseCommandLine (const juce::StringArray& args, juce::String& error);
+
+juce::String usage();
+
+} // namespace velmor::render

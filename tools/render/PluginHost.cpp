@@ -1,0 +1,156 @@
+#include "PluginHost.h"
+
+// The ID vocabulary only (plain data): the renderer talks to the binary, never to its code.
+#include "plugin/ParameterIds.h"
+
+namespace velmor::render
+{
+
+void pumpMessages (int milliseconds)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+
+std::unique_ptr<juce::AudioPluginInstance> loadPlugin (const juce::File& bundle, double sampleRate,
+                                                       int blockSize, juce::String& error)
+{
+    if (! bundle.exists())
+    {
+        error = "plug-in not found: " + bundle.getFullPathName();
+        return nullptr;
+    }
+
+    std::unique_ptr<juce::AudioPluginFormat> format;
+    if (bundle.hasFileExtension ("vst3"))
+        format = std::make_unique<juce::VST3PluginFormat>();
+    else if (bundle.hasFileExtension ("lv2"))
+        format = std::make_unique<juce::LV2PluginFormat>();
+    else
+    {
+        error = "not a .vst3 or .lv2 bundle: " + bundle.getFullPathName();
+        return nullptr;
+    }
+
+    // LV2 plug-ins are found by URI: load the bundle's folder, then take the URI its manifest names.
+    juce::String identifier = bundle.getFullPathName();
+    if (bundle.hasFileExtension ("lv2"))
+    {
+        const auto manifest = bundle.getChildFile ("manifest.ttl").loadFileAsString();
+        const juce::FileSearchPath folder (bundle.getParentDirectory().getFullPathName());
+        for (const auto& uri : format->searchPathsForPlugins (folder, false, false))
+            if (manifest.contains ("<" + uri + ">"))
+                identifier = uri;
+    }
+
+    juce::OwnedArray<juce::PluginDescription> types;
+    format->findAllTypesForFile (types, identifier);
+    if (types.isEmpty())
+    {
+        error = "no plug-in found in " + bundle.getFullPathName();
+        return nullptr;
+    }
+
+    juce::String message;
+    auto instance = format->createInstanceFromDescription (*types[0], sampleRate, blockSize, message);
+    if (instance == nullptr)
+        error = "could not load " + bundle.getFullPathName() + ": " + message;
+    return instance;
+}
+
+namespace
+{
+    // A VST3 host sees JUCE's 31-bit hash of the string ID; an LV2 host sees a URI ending in it.
+    juce::String vst3IdFor (const juce::String& id)
+    {
+        return juce::String ((juce::uint32) id.hashCode() & 0x7fffffffu);
+    }
+
+    juce::String hostedId (juce::AudioProcessorParameter& parameter)
+    {
+        if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (&parameter))
+            return hosted->getParameterID();
+        return parameter.getName (256);
+    }
+
+    bool matches (const juce::String& hosted, const juce::String& id)
+    {
+        return hosted == id || hosted == vst3IdFor (id) || hosted.endsWith (":" + id) || hosted.endsWith ("#" + id);
+    }
+} // namespace
+
+juce::String parameterId (juce::AudioProcessorParameter& parameter)
+{
+    const auto hosted = hostedId (parameter);
+    for (const char* id : velmor::parameterIds)
+        if (matches (hosted, id))
+            return id;
+    return hosted;
+}
+
+juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& plugin, const juce::String& id)
+{
+    for (auto* parameter : plugin.getParameters())
+        if (matches (hostedId (*parameter), id))
+            return parameter;
+    return nullptr;
+}
+
+namespace
+{
+    bool isPlainNumber (const juce::String& text)
+    {
+        const auto t = text.trim();
+        if (t.isEmpty())
+            return false;
+        const auto* start = t.toRawUTF8();
+        char* end = nullptr;
+        std::strtod (start, &end);
+        return end != start && *end == '\0';
+    }
+} // namespace
+
+bool setParameterFromText (juce::AudioProcessorParameter& parameter, const juce::String& text, juce::String& error)
+{
+    const auto t = text.trim();
+    const auto id = parameterId (parameter);
+    const int steps = parameter.getNumSteps();
+
+    // Switches and choices: a step's own text, on/off for a switch, or a step index.
+    if (steps >= 2 && steps <= 64)
+    {
+        juce::StringArray names;
+        for (int i = 0; i < steps; ++i)
+            names.add (parameter.getText ((float) i / (float) (steps - 1), 64));
+
+        int index = names.indexOf (t, true);
+        const auto lower = t.toLowerCase();
+        if (index < 0 && steps == 2)
+        {
+            if (lower == "on" || lower == "true" || lower == "yes")
+                index = 1;
+            else if (lower == "off" || lower == "false" || lower == "no")
+                index = 0;
+        }
+        if (index < 0 && t.isNotEmpty() && t.containsOnly ("0123456789") && t.getIntValue() < steps)
+            index = t.getIntValue();
+        if (index < 0)
+        {
+            error = "value '" + text + "' for " + id + " is not one of: " + names.joinIntoString (", ")
+                    + (steps == 2 ? " (or on/off)" : "");
+            return false;
+        }
+        parameter.setValueNotifyingHost ((float) index / (float) (steps - 1));
+        return true;
+    }
+
+    if (! isPlainNumber (t))
+    {
+        error = "value '" + text + "' for " + id + " is not a number";
+        return false;
+    }
+    // The plug-in parses the number in the parameter's own unit and snaps it to a legal value.
+    parameter.setValueNotifyingHost (parameter.getValueForText (t));
+    return true;
+}
+
+} // namespace velmor::render
