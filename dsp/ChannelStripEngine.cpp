@@ -143,6 +143,14 @@ void ChannelStripEngine::process (double* left, double* right, int numSamples) n
 
     for (int i = 0; i < n; ++i)
     {
+        // A non-finite sample would stay in every recursive state (filters, detectors, delay
+        // lines) until the next reset; it is processed as silence instead, but still counted as
+        // sound above so the engine does not fall asleep on it.
+        if (! std::isfinite (left[i]))
+            left[i] = 0.0;
+        if (! std::isfinite (right[i]))
+            right[i] = 0.0;
+
         dryL[(size_t) i] = left[i];
         dryR[(size_t) i] = right[i];
         levels.inPeakL = std::max (levels.inPeakL, std::abs (left[i]));
