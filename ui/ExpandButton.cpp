@@ -27,11 +27,11 @@ void ExpandButton::setActivityMarker (bool lit)
 
 void ExpandButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
 {
-    const auto text = getButtonText();
+    const auto caption = getButtonText();
     const float W = (float) getWidth(), H = (float) getHeight();
     const float cy = H / 2.0f;
 
-    auto background = text.isNotEmpty() ? Palette::copper.withAlpha ((juce::uint8) 56) : Palette::track;
+    auto background = caption.isNotEmpty() ? Palette::copper.withAlpha ((juce::uint8) 56) : Palette::track;
     if (down)
         background = background.brighter (0.15f);
     else if (highlighted)
@@ -40,10 +40,10 @@ void ExpandButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
     g.fillRoundedRectangle (getLocalBounds().toFloat(), 3.0f);
 
     juce::Path arrow;
-    if (text.isNotEmpty())
+    if (caption.isNotEmpty())
     {
         const auto font = FontSpec {}.withHeight (std::min (H / 2.0f, 11.0f)).withStyle ("Bold").withKerningFactor (0.08f).toFont();
-        const float tw = font.getStringWidthFloat (text);
+        const float tw = font.getStringWidthFloat (caption);
         const float a = 0.26f * H, b = 0.9f * a;
         const float x0 = W / 2.0f - (tw + 6.0f + b) / 2.0f;
 
@@ -51,14 +51,14 @@ void ExpandButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
         g.setFont (font);
         if (expandForm)
         {
-            g.drawText (text, juce::Rectangle<float> (x0, 0.0f, tw, H), juce::Justification::centredLeft, false);
+            g.drawText (caption, juce::Rectangle<float> (x0, 0.0f, tw, H), juce::Justification::centredLeft, false);
             const float x1 = x0 + tw + 6.0f;
             arrow.addTriangle (x1, cy - a, x1, cy + a, x1 + b, cy);
         }
         else
         {
             arrow.addTriangle (x0 + b, cy - a, x0 + b, cy + a, x0, cy);
-            g.drawText (text, juce::Rectangle<float> (x0 + b + 6.0f, 0.0f, tw, H), juce::Justification::centredLeft, false);
+            g.drawText (caption, juce::Rectangle<float> (x0 + b + 6.0f, 0.0f, tw, H), juce::Justification::centredLeft, false);
         }
         g.fillPath (arrow);
 
