@@ -13,6 +13,7 @@ packages=(
   lv2-dev lilv-utils jalv jackd2
   xvfb xauth x11-utils
   ffmpeg sox python3 python3-numpy python3-scipy
+  libbenchmark-dev lsp-plugins-lv2 x42-plugins valgrind
 )
 
 missing=()

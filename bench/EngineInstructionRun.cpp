@@ -1,0 +1,98 @@
+// A fixed amount of engine work for callgrind to count: one scenario, one block size, a given
+// number of seconds. Only measuredRun() is counted (callgrind --toggle-collect, see
+// scripts/bench.sh), so the signal, the set-up and the settling second are left out.
+//
+//     velmor-engine-run defaults|allon|silence BLOCK SECONDS
+
+#include "BenchScenarios.h"
+#include "BenchSignal.h"
+#include "ChannelStripEngine.h"
+#include "FlushDenormals.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace velmor::bench
+{
+double runBlocks (ChannelStripEngine& engine, const ChannelStripParams& params, const StereoSignal* signal,
+                  int blockSize, int totalSamples, std::vector<double>& left, std::vector<double>& right)
+{
+    double sum = 0.0;
+    int pos = 0;
+    for (int done = 0; done < totalSamples; done += blockSize)
+    {
+        if (signal != nullptr)
+        {
+            if (pos + blockSize > signal->size())
+                pos = 0;
+            std::copy_n (signal->left.begin() + pos, blockSize, left.begin());
+            std::copy_n (signal->right.begin() + pos, blockSize, right.begin());
+            pos += blockSize;
+        }
+        else
+        {
+            std::fill (left.begin(), left.end(), 0.0);
+            std::fill (right.begin(), right.end(), 0.0);
+        }
+        engine.setParameters (params);
+        engine.process (left.data(), right.data(), blockSize);
+        sum += left[0] + right[(size_t) blockSize - 1];
+    }
+    return sum;
+}
+
+// The only counted call. Not inlined, so callgrind's --toggle-collect finds it.
+__attribute__ ((noinline)) double measuredRun (ChannelStripEngine& engine, const ChannelStripParams& params,
+                                                const StereoSignal* signal, int blockSize, int totalSamples,
+                                                std::vector<double>& left, std::vector<double>& right)
+{
+    return runBlocks (engine, params, signal, blockSize, totalSamples, left, right);
+}
+} // namespace velmor::bench
+
+int main (int argc, char** argv)
+{
+    using namespace velmor;
+    if (argc != 4)
+    {
+        std::fprintf (stderr, "usage: %s defaults|allon|silence BLOCK SECONDS\n", argv[0]);
+        return 2;
+    }
+
+    const std::string scenario = argv[1];
+    const int blockSize = std::atoi (argv[2]);
+    const double seconds = std::atof (argv[3]);
+    if ((scenario != "defaults" && scenario != "allon" && scenario != "silence") || blockSize < 1 || blockSize > 8192 || seconds <= 0.0)
+    {
+        std::fprintf (stderr, "bad arguments\n");
+        return 2;
+    }
+
+    bench::flushDenormals();
+    constexpr double sampleRate = 48000.0;
+    const auto params = scenario == "defaults" ? bench::defaultSettings() : bench::allOnSettings();
+    const auto signal = bench::makeProgramme (sampleRate, 4.0);
+
+    ChannelStripEngine engine;
+    engine.prepare (sampleRate, blockSize);
+    engine.setParameters (params);
+    engine.reset();
+    std::vector<double> left ((size_t) blockSize), right ((size_t) blockSize);
+
+    // Settling second (and, for silence, the sleep second after some sound).
+    bench::runBlocks (engine, params, &signal, blockSize, (int) sampleRate, left, right);
+    if (scenario == "silence")
+        bench::runBlocks (engine, params, nullptr, blockSize, 2 * (int) sampleRate, left, right);
+
+    // Rounded to whole blocks.
+    const int total = std::max (1, (int) (seconds * sampleRate) / blockSize) * blockSize;
+    const double checksum = bench::measuredRun (engine, params, scenario == "silence" ? nullptr : &signal,
+                                                blockSize, total, left, right);
+    std::printf ("%s block %d samples %d checksum %.17g asleep %d\n", scenario.c_str(), blockSize, total,
+                 checksum, engine.isAsleep() ? 1 : 0);
+    return 0;
+}

@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# Builds the benchmarks on request and prints their figures:
+#   engine     Google Benchmark: the engine alone, ns per stereo sample and real-time factor
+#   callgrind  instructions per stereo sample (stable on a shared machine)
+#   host       Velmor's VST3 beside the LV2 peer chain and x42-dpl, CPU time and ratios
+# Usage: scripts/bench.sh [engine|callgrind|host ...]   (no argument: all three)
+# BUILD_DIR (default build) and JOBS (default 2) may be set in the environment.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+parts=("$@")
+[ ${#parts[@]} -eq 0 ] && parts=(engine callgrind host)
+build="${BUILD_DIR:-build}"
+jobs="${JOBS:-2}"
+
+scripts/setup.sh
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELMOR_BUILD_BENCH=ON >/dev/null
+
+targets=()
+for part in "${parts[@]}"; do
+  case "$part" in
+    engine) targets+=(velmor_engine_bench) ;;
+    callgrind) targets+=(velmor-engine-run) ;;
+    host) targets+=(velmor-bench-host) ;;
+    *) echo "bench: unknown part '$part' (engine, callgrind or host)" >&2; exit 2 ;;
+  esac
+done
+cmake --build "$build" --parallel "$jobs" --target "${targets[@]}"
+
+tmp="$(mktemp -d)"
+trap 'rm -rf "$tmp"' EXIT
+
+for part in "${parts[@]}"; do
+  case "$part" in
+    engine)
+      echo
+      echo "== Engine alone, 48 kHz stereo (median of 5 runs) =="
+      "$build/bench/velmor_engine_bench" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
+        --benchmark_min_time=0.5 --benchmark_format=json >"$tmp/engine.json" 2>/dev/null
+      python3 - "$tmp/engine.json" <<'PY'
+import json, sys
+rows = [b for b in json.load(open(sys.argv[1]))["benchmarks"] if b.get("aggregate_name") == "median"]
+print(f"{'case':<14}{'block':>6}{'ns/sample':>12}{'x real time':>14}")
+for b in rows:
+    name, block = b["run_name"].split("/")
+    print(f"{name[3:]:<14}{block:>6}{b['ns_per_sample']:>12.1f}{b['rt_factor']:>14.0f}")
+PY
+      ;;
+    callgrind)
+      echo
+      echo "== Instructions per stereo sample (callgrind, 1 s of audio) =="
+      printf '%-14s%6s%14s\n' case block "instr/sample"
+      for scenario in defaults allon silence; do
+        for block in 64 512; do
+          out="$tmp/cg-$scenario-$block"
+          line="$(valgrind --tool=callgrind --callgrind-out-file="$out" --toggle-collect='*measuredRun*' \
+                    "$build/bench/velmor-engine-run" "$scenario" "$block" 1 2>/dev/null)"
+          samples="$(sed -n 's/.* samples \([0-9]*\) .*/\1/p' <<<"$line")"
+          total="$(sed -n 's/^totals: \([0-9]*\).*/\1/p' "$out")"
+          python3 -c "import sys; print(f'{sys.argv[1]:<14}{sys.argv[2]:>6}{int(sys.argv[3]) / int(sys.argv[4]):>14.1f}')" \
+            "$scenario" "$block" "$total" "$samples"
+        done
+      done
+      ;;
+    host)
+      echo
+      echo "== Side by side through JUCE's hosting =="
+      "$build/bench/velmor-bench-host" | grep -v '^RESULT'
+      ;;
+  esac
+done
