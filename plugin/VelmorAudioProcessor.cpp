@@ -1,6 +1,12 @@
 #include "VelmorAudioProcessor.h"
 
 #include "ParameterLayout.h"
+#include "state/ParameterEdits.h"
+#include "state/PresetFile.h"
+#include "state/PresetRecall.h"
+#include "state/StateBlock.h"
+#include "state/StateTree.h"
+#include "ui/VelmorAudioProcessorEditor.h"
 
 #include <algorithm>
 
@@ -171,21 +177,104 @@ velmor::ChannelStripParams& VelmorAudioProcessor::makeParamSnapshot (velmor::Cha
 
 juce::AudioProcessorEditor* VelmorAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new VelmorAudioProcessorEditor (*this);
 }
 
 void VelmorAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    auto state = tree.copyState();
-    if (auto xml = state.createXml())
-        copyXmlToBinary (*xml, destData);
+    velmor::state::writeStateBlock (tree.copyState(), destData);
 }
 
 void VelmorAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (auto xml = getXmlFromBinary (data, sizeInBytes))
-        if (xml->hasTagName (tree.state.getType()))
-            tree.replaceState (juce::ValueTree::fromXml (*xml));
+    auto restored = velmor::state::readStateBlock (data, sizeInBytes);
+    if (! restored.isValid())
+        return;
+
+    tree.replaceState (restored);
+    // Values the parameters had to bring into range are written back now, so that writing
+    // them does not become the first step of the fresh undo history.
+    velmor::flushParameterEdits (tree);
+    undoManager.clearUndoHistory();
+}
+
+void VelmorAudioProcessor::resetToInit()
+{
+    velmor::resetToInit (tree);
+}
+
+bool VelmorAudioProcessor::loadPresetFile (const juce::File& file)
+{
+    return velmor::loadPresetFile (tree, file);
+}
+
+bool VelmorAudioProcessor::savePresetFile (const juce::File& file)
+{
+    return velmor::savePresetFile (tree, file);
+}
+
+juce::File VelmorAudioProcessor::getPresetsFolder() const
+{
+    return velmor::getPresetsFolder();
+}
+
+juce::String VelmorAudioProcessor::getPresetName() const
+{
+    return velmor::state::readPresetName (tree.state);
+}
+
+bool VelmorAudioProcessor::isExpandedView() const
+{
+    return velmor::state::readExpanded (tree.state);
+}
+
+double VelmorAudioProcessor::getUiScale() const
+{
+    return velmor::state::readUiScale (tree.state);
+}
+
+int VelmorAudioProcessor::getScopeTab() const
+{
+    return velmor::state::readScopeTab (tree.state);
+}
+
+void VelmorAudioProcessor::selectSlot (int index)
+{
+    abSlots.selectSlot (tree, index);
+}
+
+void VelmorAudioProcessor::copyToOtherSlot()
+{
+    abSlots.copyToOtherSlot (tree);
+}
+
+void VelmorAudioProcessor::beginUndoTransaction()
+{
+    velmor::beginEditTransaction (tree);
+}
+
+bool VelmorAudioProcessor::undo()
+{
+    velmor::flushParameterEdits (tree);
+    return undoManager.undo();
+}
+
+bool VelmorAudioProcessor::redo()
+{
+    velmor::flushParameterEdits (tree);
+    return undoManager.redo();
+}
+
+bool VelmorAudioProcessor::canUndo()
+{
+    velmor::flushParameterEdits (tree);
+    return undoManager.canUndo();
+}
+
+bool VelmorAudioProcessor::canRedo()
+{
+    velmor::flushParameterEdits (tree);
+    return undoManager.canRedo();
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

@@ -2,6 +2,7 @@
 
 #include "ChannelStripEngine.h"
 #include "ParameterIds.h"
+#include "state/AbSlots.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -48,6 +49,32 @@ public:
     juce::AudioProcessorValueTreeState& getTree() noexcept { return tree; }
     juce::UndoManager& getUndoManager() noexcept { return undoManager; }
 
+    // Presets (message thread). Init and loading are one undo step each and never change
+    // bypass, delta, guard or the view.
+    void resetToInit();
+    bool loadPresetFile (const juce::File& file);
+    bool savePresetFile (const juce::File& file);
+    juce::File getPresetsFolder() const;
+    juce::String getPresetName() const;
+
+    // Root properties of the state tree, with their defaults when absent.
+    bool isExpandedView() const;
+    double getUiScale() const;
+    int getScopeTab() const;
+
+    // A/B compare (message thread).
+    void selectSlot (int index);
+    void copyToOtherSlot();
+    int currentSlot() const noexcept { return abSlots.currentSlot(); }
+
+    // Undo steps. Use these rather than the undo manager directly: they first hand pending
+    // parameter changes to the history, so a step holds exactly the edits made within it.
+    void beginUndoTransaction();
+    bool undo();
+    bool redo();
+    bool canUndo();
+    bool canRedo();
+
 private:
     float raw (velmor::ParamIndex index) const noexcept
     {
@@ -59,6 +86,7 @@ private:
     std::array<std::atomic<float>*, velmor::parameterIds.size()> rawParams {};
     velmor::ChannelStripEngine engine;
     std::vector<double> workLeft, workRight;
+    velmor::AbSlots abSlots;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VelmorAudioProcessor)
 };

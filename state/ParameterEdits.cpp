@@ -1,0 +1,20 @@
+#include "ParameterEdits.h"
+
+namespace velmor
+{
+
+void flushParameterEdits (juce::AudioProcessorValueTreeState& tree)
+{
+    // copyState is the framework's only public way to flush; the copy itself is a few dozen
+    // small nodes.
+    tree.copyState();
+}
+
+void beginEditTransaction (juce::AudioProcessorValueTreeState& tree)
+{
+    flushParameterEdits (tree);
+    if (tree.undoManager != nullptr)
+        tree.undoManager->beginNewTransaction();
+}
+
+} // namespace velmor

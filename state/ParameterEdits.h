@@ -1,0 +1,17 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+// Undo steps over the parameter tree. The tree records a parameter change in the undo manager
+// only when it copies parameter values into its PARAM children (on its timer, or in
+// copyState), so every transaction boundary flushes first: changes made before it land in the
+// step they belong to, not in the next one.
+namespace velmor
+{
+
+void flushParameterEdits (juce::AudioProcessorValueTreeState& tree);
+
+// Closes the current undo step (after flushing it) and opens a new one.
+void beginEditTransaction (juce::AudioProcessorValueTreeState& tree);
+
+} // namespace velmor

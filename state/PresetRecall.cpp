@@ -1,0 +1,91 @@
+#include "PresetRecall.h"
+
+#include "ParameterEdits.h"
+#include "PresetFile.h"
+#include "StateTree.h"
+#include "plugin/ParameterIds.h"
+#include "plugin/ParameterLayout.h"
+
+#include <cmath>
+
+namespace velmor
+{
+
+namespace
+{
+    template <typename SetValue>
+    void forEachSoundParameter (juce::AudioProcessorValueTreeState& tree, SetValue&& setValue)
+    {
+        for (const char* id : parameterIds)
+        {
+            if (isMonitoringParameter (id))
+                continue;
+            if (auto* parameter = tree.getParameter (id))
+                setValue (juce::String (id), *parameter);
+        }
+    }
+
+    // One undo step around the changes: flushed at both ends so that neither an earlier edit
+    // nor a later one shares the step.
+    template <typename Change>
+    void asOneUndoStep (juce::AudioProcessorValueTreeState& tree, Change&& change)
+    {
+        beginEditTransaction (tree);
+        change();
+        flushParameterEdits (tree);
+    }
+} // namespace
+
+void resetToInit (juce::AudioProcessorValueTreeState& tree)
+{
+    asOneUndoStep (tree, [&tree]
+    {
+        forEachSoundParameter (tree, [] (const juce::String&, juce::RangedAudioParameter& parameter)
+                               { parameter.setValueNotifyingHost (parameter.getDefaultValue()); });
+    });
+    tree.state.setProperty (state::ids::presetName, juce::String(), nullptr);
+}
+
+bool loadPresetFile (juce::AudioProcessorValueTreeState& tree, const juce::File& file)
+{
+    const auto preset = readPresetTree (file);
+    if (! preset.isValid())
+        return false;
+
+    asOneUndoStep (tree, [&]
+    {
+        forEachSoundParameter (tree, [&preset] (const juce::String& id, juce::RangedAudioParameter& parameter)
+        {
+            const auto child = preset.getChildWithProperty (state::ids::id, id);
+            if (! child.isValid())
+            {
+                parameter.setValueNotifyingHost (parameter.getDefaultValue());
+                return;
+            }
+
+            // A value that is not a finite number (a hand-edited "nan") takes the default
+            // rather than reaching the engine.
+            const auto value = static_cast<float> (static_cast<double> (child.getProperty (state::ids::value, 0.0)));
+            parameter.setValueNotifyingHost (std::isfinite (value) ? parameter.convertTo0to1 (value)
+                                                                   : parameter.getDefaultValue());
+        });
+    });
+    tree.state.setProperty (state::ids::presetName, presetNameFromPath (file.getFullPathName()), nullptr);
+    return true;
+}
+
+bool savePresetFile (juce::AudioProcessorValueTreeState& tree, const juce::File& file)
+{
+    const auto name = presetNameFromPath (file.getFullPathName());
+
+    auto copy = tree.copyState();
+    copy.setProperty (state::ids::stateVersion, state::stateVersion, nullptr);
+    copy.setProperty (state::ids::presetName, name, nullptr);
+    if (! writePresetTree (copy, file))
+        return false;
+
+    tree.state.setProperty (state::ids::presetName, name, nullptr);
+    return true;
+}
+
+} // namespace velmor

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+// Init, preset loading and saving on the parameter tree. Neither Init nor a preset touches the
+// monitoring parameters (bypass, delta, guard) or the view; each is one undo step.
+namespace velmor
+{
+
+void resetToInit (juce::AudioProcessorValueTreeState& tree);
+
+// Applies the preset file's parameters (a parameter the file lacks takes its default) and
+// takes the preset name from the file's path. False, and nothing changed, when the file
+// cannot be read or parsed or its root is not "STATE".
+bool loadPresetFile (juce::AudioProcessorValueTreeState& tree, const juce::File& file);
+
+// Writes the current state to file; on success the live tree takes the file's preset name.
+bool savePresetFile (juce::AudioProcessorValueTreeState& tree, const juce::File& file);
+
+} // namespace velmor

@@ -1,0 +1,104 @@
+#include "SettingsFile.h"
+
+#include "UserPlatform.h"
+
+#include <atomic>
+
+namespace velmor
+{
+
+namespace
+{
+    constexpr const char* langKey = "lang";
+    constexpr const char* tipsKey = "tips";
+
+    // -1 until the key has been read in this process, then 0 or 1.
+    std::atomic<int> cachedLang { -1 };
+    std::atomic<int> cachedTips { -1 };
+
+    juce::PropertiesFile::Options settingsOptions()
+    {
+        juce::PropertiesFile::Options options;
+        options.applicationName = "Velmor";
+        options.filenameSuffix = ".settings";
+        options.folderName = "Sandovirelle";
+        options.osxLibrarySubFolder = "Application Support";
+        options.commonToAllUsers = false;
+        options.ignoreCaseOfKeyNames = false;
+        options.millisecondsBeforeSaving = -1;
+        options.storageFormat = juce::PropertiesFile::storeAsXML;
+        return options;
+    }
+
+    bool readKey (std::atomic<int>& cache, const char* key, bool fallback)
+    {
+        const int cached = cache.load();
+        if (cached == 0 || cached == 1)
+            return cached == 1;
+
+        const bool value = openSettingsFile()->getBoolValue (key, fallback);
+        cache.store (value ? 1 : 0);
+        return value;
+    }
+
+    void writeKey (std::atomic<int>& cache, const char* key, bool value)
+    {
+        cache.store (value ? 1 : 0);
+
+        const auto file = openSettingsFile();
+        file->setValue (key, value ? 1 : 0);
+        const juce::ScopedLock lock (file->getLock());
+        file->saveIfNeeded();
+    }
+
+    bool localeDefaultsToEnglish()
+    {
+        return ! platform::userLanguageCode().startsWithIgnoreCase ("es");
+    }
+} // namespace
+
+juce::File settingsFileLocation()
+{
+    const auto options = settingsOptions();
+    const auto folder = platform::userApplicationDataFolder();
+    if (folder == juce::File())
+        return {};
+    return folder.getChildFile (options.folderName)
+                 .getChildFile (options.applicationName + options.filenameSuffix);
+}
+
+std::unique_ptr<juce::PropertiesFile> openSettingsFile()
+{
+    return std::make_unique<juce::PropertiesFile> (settingsFileLocation(), settingsOptions());
+}
+
+bool isEnglish()
+{
+    const int cached = cachedLang.load();
+    if (cached == 0 || cached == 1)
+        return cached == 1;
+    return readKey (cachedLang, langKey, localeDefaultsToEnglish());
+}
+
+void setEnglish (bool english)
+{
+    writeKey (cachedLang, langKey, english);
+}
+
+bool tipsEnabled()
+{
+    return readKey (cachedTips, tipsKey, true);
+}
+
+void setTipsSetting (bool enabled)
+{
+    writeKey (cachedTips, tipsKey, enabled);
+}
+
+void resetSettingsCache()
+{
+    cachedLang.store (-1);
+    cachedTips.store (-1);
+}
+
+} // namespace velmor

@@ -1,0 +1,56 @@
+#include "StateTree.h"
+
+#include "plugin/ParameterIds.h"
+
+#include <cmath>
+
+namespace velmor::state
+{
+
+juce::String readPresetName (const juce::ValueTree& state)
+{
+    return state.getProperty (ids::presetName).toString();
+}
+
+bool readExpanded (const juce::ValueTree& state)
+{
+    return static_cast<bool> (state.getProperty (ids::expanded, false));
+}
+
+double readUiScale (const juce::ValueTree& state)
+{
+    const double scale = state.getProperty (ids::uiScale, 1.0);
+    if (! std::isfinite (scale))
+        return 1.0;
+    return juce::jlimit (minUiScale, maxUiScale, scale);
+}
+
+int readScopeTab (const juce::ValueTree& state)
+{
+    return juce::jlimit (0, 2, static_cast<int> (state.getProperty (ids::scopeTab, 2)));
+}
+
+void completeParameterChildren (juce::ValueTree& state)
+{
+    for (auto child : state)
+    {
+        // The framework connects a parameter to any child with its "id", whatever the tag.
+        if (! child.hasProperty (ids::value))
+            continue;
+        const double v = child.getProperty (ids::value);
+        if (! std::isfinite (v))
+            child.removeProperty (ids::value, nullptr);
+    }
+
+    for (const char* paramId : parameterIds)
+    {
+        if (! state.getChildWithProperty (ids::id, juce::String (paramId)).isValid())
+        {
+            juce::ValueTree child (ids::param);
+            child.setProperty (ids::id, juce::String (paramId), nullptr);
+            state.appendChild (child, nullptr);
+        }
+    }
+}
+
+} // namespace velmor::state

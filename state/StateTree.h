@@ -1,0 +1,41 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+// The parameter tree's vocabulary and the readers of its root properties.
+namespace velmor::state
+{
+namespace ids
+{
+    inline const juce::Identifier stateType { "STATE" };
+    inline const juce::Identifier param { "PARAM" };
+    inline const juce::Identifier id { "id" };
+    inline const juce::Identifier value { "value" };
+    inline const juce::Identifier presetName { "presetName" };
+    inline const juce::Identifier expanded { "expanded" };
+    inline const juce::Identifier uiScale { "uiScale" };
+    inline const juce::Identifier scopeTab { "scopeTab" };
+    inline const juce::Identifier stateVersion { "stateVersion" };
+} // namespace ids
+
+// There is one format; the stamp is written on every copy that leaves the processor and on
+// every tree that comes in, whatever the incoming one said.
+inline constexpr int stateVersion = 1;
+
+inline constexpr double minUiScale = 0.75;
+inline constexpr double maxUiScale = 2.0;
+
+// Readers with their defaults for absent values. The scale and the tab are clamped because
+// they come from host blocks and files: a stray 1e9 must not size a window.
+juce::String readPresetName (const juce::ValueTree& state);
+bool readExpanded (const juce::ValueTree& state);
+double readUiScale (const juce::ValueTree& state);
+int readScopeTab (const juce::ValueTree& state);
+
+// Makes an incoming tree safe to hand to replaceState: drops "value"s that are not finite
+// numbers (the parameter then takes its default instead of passing NaN to the engine) and
+// adds an id-only PARAM child for every parameter that has none, because replaceState would
+// otherwise leave such a parameter at whatever value it had before.
+void completeParameterChildren (juce::ValueTree& state);
+
+} // namespace velmor::state
