@@ -1,0 +1,31 @@
+#pragma once
+
+#include "VelmorContent.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+class VelmorAudioProcessor;
+
+// The plug-in window: a thin shell that scales the content, which always works at its base
+// size, to whatever size the host or the user gives.
+class VelmorAudioProcessorEditor : public juce::AudioProcessorEditor
+{
+public:
+    static constexpr double minScale = 0.75, maxScale = 2.0;
+
+    explicit VelmorAudioProcessorEditor (VelmorAudioProcessor&);
+    ~VelmorAudioProcessorEditor() override;
+
+    // Sizes the window from the stored "uiScale" for the view shown.
+    void applyScale();
+
+    void resized() override;
+
+    VelmorContent& getContent() noexcept { return content; }
+
+private:
+    VelmorAudioProcessor& processor;
+    VelmorContent content;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VelmorAudioProcessorEditor)
+};

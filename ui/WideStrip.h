@@ -1,0 +1,56 @@
+#pragma once
+
+#include "LabelledKnob.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <deque>
+
+class VelmorAudioProcessor;
+
+// The body of the expanded view: every parameter of the engine on a console-style strip.
+// Left half: console, gate, compressor, transients (and the backdrop the Visor sits on);
+// right half: filters, the four EQ bands, the EQ switches and the master section.
+class WideStrip : public juce::Component,
+                  private juce::Timer
+{
+public:
+    static constexpr int timerIntervalMs = 66;
+
+    explicit WideStrip (VelmorAudioProcessor&);
+    ~WideStrip() override;
+
+    // Sets one parameter to a plain value (snapped to its legal value) inside a change
+    // gesture. An unknown ID writes nothing.
+    void writeParameter (const juce::String& parameterId, float plainValue);
+
+    // Lights the hit-shape and focus buttons that match the parameters, without notification.
+    void refreshSelectors();
+
+    // Index of the focus row that the detector band matches within 2 %, or -1.
+    static int focusRowFor (float detectHpHz, float detectLpHz) noexcept;
+
+    void paint (juce::Graphics&) override;
+    void visibilityChanged() override;
+
+    bool isTimerRunningForTest() const noexcept { return isTimerRunning(); }
+
+private:
+    void timerCallback() override { refreshSelectors(); }
+    LabelledKnob& addKnob (const char* parameterId, const char* text, juce::Colour accent, int cx, int cy, int r,
+                           bool scaled, const juce::String& tooltip, const juce::String& minText = {},
+                           const juce::String& maxText = {});
+    void addToggle (const char* parameterId, const juce::String& text, juce::Colour accent,
+                    juce::Rectangle<int> bounds, const juce::String& tooltip);
+    juce::TextButton& addSelector (const char* id, const char* text, juce::Rectangle<int> bounds, const juce::String& tooltip);
+
+    VelmorAudioProcessor& processor;
+    std::deque<LabelledKnob> knobs;        // deque: elements never move, so attachments stay valid
+    std::deque<AttachedToggle> toggles;
+    std::deque<juce::TextButton> selectors;
+    std::array<juce::TextButton*, 3> hitShapeButtons {};
+    std::array<juce::TextButton*, 4> focusButtons {};
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WideStrip)
+};
