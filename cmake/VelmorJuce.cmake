@@ -12,6 +12,20 @@ set (VELMOR_JUCE_DEFINITIONS
     JUCE_VST3_CAN_REPLACE_VST2=0
     JUCE_MODAL_LOOPS_PERMITTED=1)
 
+# Windows (MinGW-w64 cross build): Debian's JUCE expects system libpng/libjpeg, built as static
+# libraries by scripts/windows-deps.sh; everything is linked statically so the DLL stands alone.
+if (WIN32)
+    set (VELMOR_WINDOWS_DEPS "" CACHE PATH "Prefix with static libpng and libjpeg for Windows")
+    add_library (velmor_windows_image_libs INTERFACE)
+    target_include_directories (velmor_windows_image_libs INTERFACE ${VELMOR_WINDOWS_DEPS}/include)
+    target_link_libraries (velmor_windows_image_libs INTERFACE
+        ${VELMOR_WINDOWS_DEPS}/lib/libpng.a ${VELMOR_WINDOWS_DEPS}/lib/libjpeg.a z)
+    add_link_options (-static -static-libgcc -static-libstdc++)
+    set (VELMOR_IMAGE_LIBS velmor_windows_image_libs)
+else ()
+    set (VELMOR_IMAGE_LIBS juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
+endif ()
+
 # JUCE modules compiled once for our own hosts (the renderer and host-level tests), with
 # VST3 and LV2 hosting switched on. Consumers get the include paths and definitions only.
 function (velmor_add_juce_host_library name)
@@ -23,13 +37,13 @@ function (velmor_add_juce_host_library name)
             juce::juce_audio_utils
         PUBLIC
             # Debian's JUCE uses the system libpng/libjpeg; only plug-in and app targets get them.
-            juce::pkgconfig_JUCE_IMG_LINUX_DEPS
+            ${VELMOR_IMAGE_LIBS}
             juce::juce_recommended_config_flags
             juce::juce_recommended_warning_flags)
     target_compile_definitions (${name} PUBLIC
         ${VELMOR_JUCE_DEFINITIONS}
         JUCE_PLUGINHOST_VST3=1
-        JUCE_PLUGINHOST_LV2=1
+        JUCE_PLUGINHOST_LV2=$<NOT:$<BOOL:${WIN32}>>
         JUCE_STANDALONE_APPLICATION=1)
     target_include_directories (${name} INTERFACE
         $<TARGET_PROPERTY:${name},INCLUDE_DIRECTORIES>)

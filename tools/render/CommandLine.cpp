@@ -11,6 +11,9 @@ juce::String usage()
            "  --block N          host block size (default 512)\n"
            "  --trim-latency     remove the reported latency from the output\n"
            "  --list-params      list every parameter and exit\n"
+           "  --state-in FILE    restore a saved host state block before the --set values\n"
+           "  --state-out FILE   save the host state block after the --set values\n"
+           "  --show-editor SECONDS  open the editor in a window for that long, then exit\n"
            "  --quiet            no progress bar\n"
            "Without an input file a built-in demo (drums and bass) is rendered to velmor-demo.wav.\n";
 }
@@ -62,6 +65,23 @@ std::optional<Options> parseCommandLine (const juce::StringArray& args, juce::St
                 return std::nullopt;
             }
             options.blockSize = v->getIntValue();
+        }
+        else if (arg == "--state-in" || arg == "--state-out")
+        {
+            auto v = needValue();
+            if (! v) return std::nullopt;
+            (arg == "--state-in" ? options.stateIn : options.stateOut) = cwd.getChildFile (*v);
+        }
+        else if (arg == "--show-editor")
+        {
+            auto v = needValue();
+            if (! v) return std::nullopt;
+            options.showEditorSeconds = v->getDoubleValue();
+            if (options.showEditorSeconds <= 0.0 || options.showEditorSeconds > 600.0)
+            {
+                error = "--show-editor expects seconds from 0 to 600, got '" + *v + "'";
+                return std::nullopt;
+            }
         }
         else if (arg == "--trim-latency")
             options.trimLatency = true;

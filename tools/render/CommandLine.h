@@ -18,6 +18,9 @@ struct Options
     bool trimLatency = false;
     bool listParams = false;
     bool quiet = false;
+    juce::File stateIn;              // host state block applied before --set
+    juce::File stateOut;             // host state block written after the settings
+    double showEditorSeconds = 0.0;  // show the editor in a window for this long, then exit
     std::vector<std::pair<juce::String, juce::String>> settings;  // id, value text
 };
 

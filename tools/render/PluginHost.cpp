@@ -3,8 +3,19 @@
 // The ID vocabulary only (plain data): the renderer talks to the binary, never to its code.
 #include "plugin/ParameterIds.h"
 
+#if JUCE_LINUX
+ #include <X11/Xlib.h>
+#endif
+
 namespace velmor::render
 {
+
+void ignoreWindowSystemErrors()
+{
+   #if JUCE_LINUX
+    XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
+   #endif
+}
 
 void pumpMessages (int milliseconds)
 {

@@ -19,6 +19,10 @@ bool setParameterFromText (juce::AudioProcessorParameter& parameter, const juce:
 
 juce::String parameterId (juce::AudioProcessorParameter& parameter);
 
+// Loading and unloading a plug-in's own copy of JUCE can leave Xlib's default error handler
+// (which exits the process) in place; a host ignores X errors instead, as JUCE itself does.
+void ignoreWindowSystemErrors();
+
 // Lets queued messages run, e.g. the latency change a plug-in posts after prepareToPlay.
 void pumpMessages (int milliseconds);
 

@@ -48,6 +48,29 @@ void listParameters (juce::AudioPluginInstance& plugin)
     }
 }
 
+// Shows the editor in a desktop window for a while, as a host does, so it can be looked at
+// (the plug-in draws into its own native window, which only a screen capture sees).
+bool showEditor (juce::AudioPluginInstance& plugin, double seconds, juce::String& error)
+{
+    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin.hasEditor() ? plugin.createEditorIfNeeded() : nullptr);
+    if (editor == nullptr)
+    {
+        error = "the plug-in did not create its editor";
+        return false;
+    }
+
+    ignoreWindowSystemErrors();
+    juce::DocumentWindow window (plugin.getName(), juce::Colours::black, 0, true);
+    window.setContentNonOwned (editor.get(), true);
+    window.setTopLeftPosition (20, 20);
+    window.setVisible (true);
+    std::cout << "editor    " << editor->getWidth() << " x " << editor->getHeight() << " shown for " << seconds << " s"
+              << std::endl;
+    pumpMessages ((int) (seconds * 1000.0));
+    window.clearContentComponent();
+    return true;
+}
+
 class ProgressBar
 {
 public:
@@ -139,6 +162,14 @@ int main (int argc, char* argv[])
     if (! plugin->setBusesLayout (layout))
         return fail ("the plug-in refused the " + set.getDescription() + " layout");
 
+    if (options->stateIn != juce::File())
+    {
+        juce::MemoryBlock state;
+        if (! options->stateIn.loadFileAsData (state))
+            return fail ("cannot read state file " + options->stateIn.getFullPathName());
+        plugin->setStateInformation (state.getData(), (int) state.getSize());
+    }
+
     for (const auto& [id, value] : options->settings)
     {
         auto* parameter = findParameter (*plugin, id);
@@ -147,6 +178,17 @@ int main (int argc, char* argv[])
         if (! setParameterFromText (*parameter, value, error))
             return fail (error);
     }
+
+    if (options->stateOut != juce::File())
+    {
+        juce::MemoryBlock state;
+        plugin->getStateInformation (state);
+        if (! options->stateOut.replaceWithData (state.getData(), state.getSize()))
+            return fail ("cannot write state file " + options->stateOut.getFullPathName());
+    }
+
+    if (options->showEditorSeconds > 0.0)
+        return showEditor (*plugin, options->showEditorSeconds, error) ? 0 : fail (error);
 
     if (options->listParams)
     {
