@@ -48,6 +48,7 @@ void ChannelStripEngine::prepare (double sr, int blockSize)
 
 void ChannelStripEngine::reset() noexcept
 {
+    asleep = false;  // first, so that setParameters reaches the stages
     setParameters (params);
     eqBank.reset();
     gate.reset();
@@ -62,7 +63,6 @@ void ChannelStripEngine::reset() noexcept
     std::fill (dryDelayR.begin(), dryDelayR.end(), 0.0);
     dryPos = 0;
     silentSamples = 0;
-    asleep = false;
     initialised = false;
 
     // With initialised false every smoother and ramp jumps to its target…
@@ -74,6 +74,11 @@ void ChannelStripEngine::reset() noexcept
 void ChannelStripEngine::setParameters (const ChannelStripParams& p) noexcept
 {
     params = p;
+
+    // Asleep, the stages stay untouched until the wake-up reset, which hands them these
+    // stored settings anyway.
+    if (asleep)
+        return;
 
     eqBank.update (p.eq);
     if (! initialised)
@@ -91,8 +96,16 @@ void ChannelStripEngine::setParameters (const ChannelStripParams& p) noexcept
     transientShaper.configure (p.transient, sampleRate);
     limiter.configure();
 
-    inputGainTarget = dbToGain (p.input);
-    outputGainTarget = dbToGain (p.output);
+    if (! sameBits (p.input, inputTargetDb))
+    {
+        inputTargetDb = p.input;
+        inputGainTarget = dbToGain (p.input);
+    }
+    if (! sameBits (p.output, outputTargetDb))
+    {
+        outputTargetDb = p.output;
+        outputGainTarget = dbToGain (p.output);
+    }
 
     if (initialised)
         return;
@@ -308,7 +321,8 @@ void ChannelStripEngine::runOutputStage (double* left, double* right, int n, Blo
 
         dryDelayL[(size_t) dryPos] = dryL[(size_t) i];
         dryDelayR[(size_t) dryPos] = dryR[(size_t) i];
-        dryPos = (dryPos + 1) % ringLength;
+        if (++dryPos == ringLength)
+            dryPos = 0;
         const double dL = dryDelayL[(size_t) dryPos];
         const double dR = dryDelayR[(size_t) dryPos];
 

@@ -59,6 +59,7 @@ private:
     std::int64_t silentSamples = 0;
 
     double inputGainTarget = 1.0, outputGainTarget = 1.0;
+    double inputTargetDb = 0.0, outputTargetDb = 0.0;  // what the two targets were computed from
     double inputGain = 1.0, outputGain = 1.0;
     double polarityGain = 1.0;
     double monoMix = 0.0, gateMix = 0.0, compMix = 0.0, bypassMix = 0.0, deltaMix = 0.0;

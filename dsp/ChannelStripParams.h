@@ -4,6 +4,9 @@
 // Top-level, EQ and gate fields carry their parameter IDs; the transient and compressor
 // groups use the names their stages work with.
 
+#include <cstdint>
+#include <cstring>
+
 namespace velmor
 {
 
@@ -81,5 +84,45 @@ struct ChannelStripParams
     bool guard = true;
     bool bypass = false;
 };
+
+// Bit-for-bit equality: a stage may skip recomputing its settings only when its inputs are
+// exactly the ones it last derived from (so −0.0 differs from 0.0, and a NaN equals itself).
+inline bool sameBits (double a, double b) noexcept
+{
+    std::uint64_t x, y;
+    std::memcpy (&x, &a, sizeof x);
+    std::memcpy (&y, &b, sizeof y);
+    return x == y;
+}
+
+inline bool identical (const EqSettings& a, const EqSettings& b) noexcept
+{
+    return a.eq_on == b.eq_on && sameBits (a.hpf, b.hpf) && sameBits (a.lpf, b.lpf)
+        && sameBits (a.lf_gain, b.lf_gain) && sameBits (a.lf_freq, b.lf_freq) && a.lf_bell == b.lf_bell
+        && sameBits (a.lmf_gain, b.lmf_gain) && sameBits (a.lmf_freq, b.lmf_freq) && sameBits (a.lmf_q, b.lmf_q)
+        && a.lmf_div3 == b.lmf_div3 && sameBits (a.hmf_gain, b.hmf_gain) && sameBits (a.hmf_freq, b.hmf_freq)
+        && sameBits (a.hmf_q, b.hmf_q) && a.hmf_mul3 == b.hmf_mul3 && sameBits (a.hf_gain, b.hf_gain)
+        && sameBits (a.hf_freq, b.hf_freq) && a.hf_bell == b.hf_bell;
+}
+
+inline bool identical (const GateSettings& a, const GateSettings& b) noexcept
+{
+    return a.gate_on == b.gate_on && sameBits (a.gate_thresh, b.gate_thresh) && sameBits (a.gate_range, b.gate_range)
+        && sameBits (a.gate_release, b.gate_release) && sameBits (a.gate_hyst, b.gate_hyst) && a.gate_fast == b.gate_fast;
+}
+
+inline bool identical (const TransientSettings& a, const TransientSettings& b) noexcept
+{
+    return sameBits (a.attack, b.attack) && sameBits (a.sustain, b.sustain) && a.shape == b.shape
+        && sameBits (a.detectHpHz, b.detectHpHz) && sameBits (a.detectLpHz, b.detectLpHz);
+}
+
+inline bool identical (const CompressorSettings& a, const CompressorSettings& b) noexcept
+{
+    return a.on == b.on && a.channel == b.channel && a.autoRelease == b.autoRelease && a.slowAttack == b.slowAttack
+        && a.autoMakeup == b.autoMakeup && a.scInt == b.scInt && sameBits (a.ratio, b.ratio)
+        && sameBits (a.thresholdDb, b.thresholdDb) && sameBits (a.releaseMs, b.releaseMs) && sameBits (a.mix, b.mix)
+        && sameBits (a.link, b.link) && sameBits (a.hpscHz, b.hpscHz);
+}
 
 } // namespace velmor

@@ -33,6 +33,11 @@ void Compressor::prepare (double fs) noexcept
 
 void Compressor::configure (const CompressorSettings& newSettings, double fs) noexcept
 {
+    // Called every block: unchanged settings derive exactly what is already in place.
+    if (configured && ! smoothedNeedInit && fs == sampleRate && identical (newSettings, settings))
+        return;
+    configured = true;
+
     settings = newSettings;
     sampleRate = fs;
     curve = deriveCompressorCurve (settings);
@@ -77,7 +82,7 @@ double Compressor::detectorLevel (Channel& ch, double dry, double key, bool feed
 {
     double d = curve.scInt ? key : dry;
     if (feedback)
-        d *= dbToGain (ch.appliedGainDb);
+        d *= ch.appliedGain;
 
     if (coeffs.sidechainHp > 0.0)
     {
@@ -124,6 +129,8 @@ void Compressor::computeGain (Channel& ch, double level, bool feedback) const no
         ch.slowGainDb += std::min (c, s * slowCoeff) * (target - ch.slowGainDb);
         ch.appliedGainDb = (ch.gainDb + ch.slowGainDb) / 2.0;
     }
+
+    ch.appliedGain = dbToGain (ch.appliedGainDb);
 }
 
 double Compressor::processSample (double& left, double& right, double detL, double detR) noexcept
@@ -146,14 +153,15 @@ double Compressor::processSample (double& left, double& right, double detL, doub
         chR.gainDb = chL.gainDb;
         chR.slowGainDb = chL.slowGainDb;
         chR.appliedGainDb = chL.appliedGainDb;
+        chR.appliedGain = chL.appliedGain;
     }
     else
     {
         computeGain (chR, levelR + curve.link * (loudest - levelR), feedback);
     }
 
-    const double wetL = left * dbToGain (chL.appliedGainDb);
-    const double wetR = right * dbToGain (chR.appliedGainDb);
+    const double wetL = left * chL.appliedGain;
+    const double wetR = right * chR.appliedGain;
     left += mix * (wetL * makeupGain - left);
     right += mix * (wetR * makeupGain - right);
 

@@ -37,6 +37,8 @@ private:
         double gainDb = 0.0;      // fast envelope
         double slowGainDb = 0.0;  // slow envelope, auto release only
         double appliedGainDb = 0.0;
+        double appliedGain = 1.0;  // 10^(appliedGainDb/20), kept beside it: the feedback detector
+                                   // of the next sample needs the same value
         double hpState = 0.0;
         double rmsState = 0.0;
     };
@@ -52,6 +54,7 @@ private:
     double makeupGain = 1.0;
     double mix = 1.0;
     bool smoothedNeedInit = true;
+    bool configured = false;
     bool slowEnvelopeActive = false;
     Channel channels[2];
 };

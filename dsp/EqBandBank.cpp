@@ -3,6 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__) || defined(_M_X64)
+ #include <emmintrin.h>
+ #define VELMOR_EQ_SSE2 1
+#else
+ #define VELMOR_EQ_SSE2 0
+#endif
+
 namespace velmor
 {
 
@@ -15,6 +22,43 @@ void smoothToward (double& value, double target, double k, double snap) noexcept
     value = target + (value - target) * k;
     if (std::abs (value - target) < snap)
         value = target;
+}
+// One filter on both channels, section by section over the chunk. Each lane does exactly the
+// scalar section's arithmetic in the same order, so the result is the same to the bit.
+void runCascadeStereo (const SectionCascade& cascade, CascadeState& stateL, CascadeState& stateR,
+                       double* left, double* right, int n) noexcept
+{
+    for (int k = 0; k < cascade.count; ++k)
+    {
+        const auto& q = cascade.sections[(std::size_t) k];
+        auto& sl = stateL.sections[(std::size_t) k];
+        auto& sr = stateR.sections[(std::size_t) k];
+#if VELMOR_EQ_SSE2
+        const __m128d b0 = _mm_set1_pd (q.b0), b1 = _mm_set1_pd (q.b1), b2 = _mm_set1_pd (q.b2);
+        const __m128d a1 = _mm_set1_pd (q.a1), a2 = _mm_set1_pd (q.a2);
+        __m128d s1 = _mm_set_pd (sr.s1, sl.s1);
+        __m128d s2 = _mm_set_pd (sr.s2, sl.s2);
+        for (int i = 0; i < n; ++i)
+        {
+            const __m128d x = _mm_set_pd (right[i], left[i]);
+            const __m128d y = _mm_add_pd (_mm_mul_pd (b0, x), s1);
+            s1 = _mm_add_pd (_mm_sub_pd (_mm_mul_pd (b1, x), _mm_mul_pd (a1, y)), s2);
+            s2 = _mm_sub_pd (_mm_mul_pd (b2, x), _mm_mul_pd (a2, y));
+            _mm_storel_pd (left + i, y);
+            _mm_storeh_pd (right + i, y);
+        }
+        _mm_storel_pd (&sl.s1, s1);
+        _mm_storeh_pd (&sr.s1, s1);
+        _mm_storel_pd (&sl.s2, s2);
+        _mm_storeh_pd (&sr.s2, s2);
+#else
+        for (int i = 0; i < n; ++i)
+        {
+            left[i] = q.processSample (left[i], sl);
+            right[i] = q.processSample (right[i], sr);
+        }
+#endif
+    }
 }
 } // namespace
 
@@ -53,20 +97,29 @@ void EqBandBank::reset() noexcept
 
 void EqBandBank::update (const EqSettings& settings) noexcept
 {
+    if (listFs != fs || ! identical (settings, lastParams))
+    {
+        cachedList = mapEqBands (settings, fs);
+        for (std::size_t i = 0; i < cachedList.size(); ++i)
+        {
+            cachedLogFreq[i] = std::log (cachedList[i].frequency);
+            cachedLogQ[i] = std::log (limitQ (cachedList[i].type, cachedList[i].q));
+        }
+        listFs = fs;
+    }
     lastParams = settings;
-    const auto list = mapEqBands (settings, fs);
 
     for (std::size_t i = 0; i < slots.size(); ++i)
     {
         auto& slot = slots[i];
-        const auto& e = list[i];
+        const auto& e = cachedList[i];
         const bool filter = isFilterBand (e.type);
 
         const bool inPath = filter ? e.active : true;
         const int order = filter ? e.slope : 0;
         const double targetGain = (! filter && e.active) ? e.gainDb : 0.0;
-        const double targetLogFreq = std::log (e.frequency);
-        const double targetLogQ = std::log (limitQ (e.type, e.q));
+        const double targetLogFreq = cachedLogFreq[i];
+        const double targetLogQ = cachedLogQ[i];
 
         if (firstUpdate)
         {
@@ -123,6 +176,7 @@ void EqBandBank::update (const EqSettings& settings) noexcept
 
     firstUpdate = false;
     rebuildActiveList();
+    settled = allSlotsSettled();
 }
 
 void EqBandBank::designSlot (EqBandSlot& slot) noexcept
@@ -156,8 +210,30 @@ void EqBandBank::designSlot (EqBandSlot& slot) noexcept
     }
 }
 
+bool EqBandBank::allSlotsSettled() const noexcept
+{
+    for (const auto& slot : slots)
+    {
+        if (slot.logFreq != slot.targetLogFreq || slot.logQ != slot.targetLogQ || slot.gainDb != slot.targetGainDb
+            || slot.xfade > 0.0)
+            return false;
+
+        // What designSlot would find: an up-to-date design, or no filter at all.
+        const bool wantsFilter = slot.inPath && (isFilterBand (slot.type) || slot.gainDb != 0.0);
+        if (wantsFilter ? ! (slot.newFilter.valid && slot.designed && slot.logFreq == slot.designedLogFreq
+                             && slot.logQ == slot.designedLogQ && slot.gainDb == slot.designedGainDb)
+                        : slot.newFilter.valid)
+            return false;
+    }
+    return true;
+}
+
 void EqBandBank::smoothAndDesign() noexcept
 {
+    // At the fixed point smoothing and design change nothing (value = target + 0·k).
+    if (settled)
+        return;
+
     for (auto& slot : slots)
     {
         smoothToward (slot.logFreq, slot.targetLogFreq, k, 1.0e-6);
@@ -169,6 +245,7 @@ void EqBandBank::smoothAndDesign() noexcept
         designSlot (slot);
 
     rebuildActiveList();
+    settled = allSlotsSettled();
 }
 
 void EqBandBank::rebuildActiveList() noexcept
@@ -220,11 +297,7 @@ void EqBandBank::processChunk (double* left, double* right, int n) noexcept
         }
         else if (nf.valid)
         {
-            for (int i = 0; i < n; ++i)
-            {
-                left[i] = nf.cascade.processSample (left[i], nf.state[0]);
-                right[i] = nf.cascade.processSample (right[i], nf.state[1]);
-            }
+            runCascadeStereo (nf.cascade, nf.state[0], nf.state[1], left, right, n);
         }
     }
 

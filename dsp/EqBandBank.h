@@ -69,13 +69,21 @@ private:
     std::array<EqBandSlot, eqBandCapacity> slots {};
     std::array<int, eqBandCapacity> activeList {};
     int activeCount = 0;
+    bool settled = false;  // every slot at its target and designed: the control step has nothing to do
     EqSettings lastParams;
+
+    // The band list and its logs for lastParams at listFs: update() runs every block, and
+    // mostly with the settings it saw last time.
+    EqBandList cachedList {};
+    std::array<double, eqBandCapacity> cachedLogFreq {}, cachedLogQ {};
+    double listFs = 0.0;
 
     void computeConstants() noexcept;
     void clearAllStates() noexcept;
     void designSlot (EqBandSlot& slot) noexcept;
     void smoothAndDesign() noexcept;
     void rebuildActiveList() noexcept;
+    bool allSlotsSettled() const noexcept;
     void processChunk (double* left, double* right, int n) noexcept;
 };
 

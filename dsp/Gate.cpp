@@ -23,6 +23,11 @@ namespace
 
 void Gate::configure (const GateSettings& newSettings, double fs) noexcept
 {
+    // Called every block: unchanged settings leave every coefficient as it is.
+    if (configured && fs == sampleRate && identical (newSettings, settings))
+        return;
+    configured = true;
+
     settings = newSettings;
     sampleRate = fs;
 
@@ -76,9 +81,13 @@ double Gate::processSample (double& left, double& right) noexcept
 
     if (gainDb != 0.0)
     {
-        const double g = std::pow (10.0, gainDb / 20.0);
-        left *= g;
-        right *= g;
+        if (gainDb != cachedGainDb)
+        {
+            cachedGainDb = gainDb;
+            cachedGain = std::pow (10.0, gainDb / 20.0);
+        }
+        left *= cachedGain;
+        right *= cachedGain;
     }
 
     return gainDb;

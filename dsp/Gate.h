@@ -28,6 +28,8 @@ private:
     int holdCounter = 0;
     int holdSamples = 480;
     bool isOpen = false;
+    bool configured = false;
+    double cachedGainDb = 0.0, cachedGain = 1.0;  // a settled gain costs no pow
     GateSettings settings;
 };
 

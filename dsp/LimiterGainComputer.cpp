@@ -31,18 +31,20 @@ void LimiterGainComputer::reset() noexcept
 double LimiterGainComputer::process (double a) noexcept
 {
     const int slots = lookahead + 1;
+    // Indices here stay below 2·slots: one subtraction wraps them (no division per sample).
+    const auto wrap = [slots] (int i) { return i >= slots ? i - slots : i; };
 
-    while (count > 0 && minValues[(size_t) ((head + count - 1) % slots)] >= a)
+    while (count > 0 && minValues[(size_t) wrap (head + count - 1)] >= a)
         --count;
 
-    const auto back = (size_t) ((head + count) % slots);
+    const auto back = (size_t) wrap (head + count);
     minValues[back] = a;
     minTimes[back] = time;
     ++count;
 
     if (minTimes[(size_t) head] <= time - lookahead)
     {
-        head = (head + 1) % slots;
+        head = wrap (head + 1);
         --count;
     }
 
@@ -63,7 +65,8 @@ double LimiterGainComputer::process (double a) noexcept
     const double m1 = sum1 / n;
     sum2 += m1 - avg2[pos];
     avg2[pos] = m1;
-    avgPos = (avgPos + 1) % n;
+    if (++avgPos == n)
+        avgPos = 0;
 
     if (avgPos == 0)
     {

@@ -37,12 +37,18 @@ void SafetyLimiter::prepare (double sr)
     mainDelayR.assign (ringLength, 0.0);
     computer.prepare (lookahead);
 
+    configuredRate = 0.0;
     configure();
     reset();
 }
 
 void SafetyLimiter::configure() noexcept
 {
+    // Everything here is fixed for a rate; the engine calls this every block.
+    if (configuredRate == sampleRate)
+        return;
+    configuredRate = sampleRate;
+
     ceiling = 1.0;
     for (auto& d : detectors)
         d.setQuietThreshold (static_cast<float> (0.75 * ceiling));
@@ -72,7 +78,8 @@ void SafetyLimiter::delay (double& left, double& right, double gain) noexcept
 {
     mainDelayL[(size_t) mainPos] = left;
     mainDelayR[(size_t) mainPos] = right;
-    mainPos = (mainPos + 1) % static_cast<int> (mainDelayL.size());
+    if (++mainPos == static_cast<int> (mainDelayL.size()))
+        mainPos = 0;
     left = mainDelayL[(size_t) mainPos] * gain;
     right = mainDelayR[(size_t) mainPos] * gain;
 }

@@ -41,6 +41,7 @@ private:
     void idleComputer() noexcept;
 
     double sampleRate = 48000.0;
+    double configuredRate = 0.0;  // the rate configure() last derived its constants for
     double ceiling = 1.0;
     double releaseCoeff = 0.0;
     int lookahead = 72;

@@ -21,24 +21,4 @@ void SvfSection::reset() noexcept
     s2 = 0.0;
 }
 
-SvfSection::Outputs SvfSection::tick (double x) noexcept
-{
-    const double bp = h * (s1 + g * (x - s2));
-    const double lp = s2 + g * bp;
-    s1 = 2.0 * bp - s1;
-    s2 = 2.0 * lp - s2;
-    return { bp, lp };
-}
-
-double SvfSection::processHighPass (double x) noexcept
-{
-    const auto out = tick (x);
-    return x - k * out.bp - out.lp;
-}
-
-double SvfSection::processLowPass (double x) noexcept
-{
-    return tick (x).lp;
-}
-
 } // namespace velmor

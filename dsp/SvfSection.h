@@ -13,15 +13,28 @@ public:
     void setCutoff (double cutoffHz, double fs) noexcept;
     void reset() noexcept;
 
-    double processHighPass (double x) noexcept;
-    double processLowPass (double x) noexcept;
+    // Inline: the transient detector runs eight of these per sample, even when neutral.
+    double processHighPass (double x) noexcept
+    {
+        const auto out = tick (x);
+        return x - k * out.bp - out.lp;
+    }
+
+    double processLowPass (double x) noexcept { return tick (x).lp; }
 
 private:
     struct Outputs
     {
         double bp, lp;
     };
-    Outputs tick (double x) noexcept;
+    Outputs tick (double x) noexcept
+    {
+        const double bp = h * (s1 + g * (x - s2));
+        const double lp = s2 + g * bp;
+        s1 = 2.0 * bp - s1;
+        s2 = 2.0 * lp - s2;
+        return { bp, lp };
+    }
 
     double g = 0.0, k = 1.4142135623730951, h = 1.0;
     double s1 = 0.0, s2 = 0.0;

@@ -21,6 +21,11 @@ namespace
 
 void TransientShaper::configure (const TransientSettings& newSettings, double fs) noexcept
 {
+    // Called every block: unchanged settings leave every coefficient as it is.
+    if (configured && fs == sampleRate && identical (newSettings, settings))
+        return;
+    configured = true;
+
     settings = newSettings;
     sampleRate = fs;
 

@@ -23,6 +23,7 @@ private:
     double detect (double left, double right) noexcept;
 
     double sampleRate = 48000.0;
+    bool configured = false;
     TransientSettings settings;
 
     // Per channel: two high-pass then two low-pass sections (4th order each way).

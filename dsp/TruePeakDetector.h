@@ -12,7 +12,7 @@ class TruePeakDetector
 {
 public:
     static constexpr int halfTaps = 64;
-    static constexpr int polyTaps = 16;
+    static constexpr int polyTaps = 16;  // both multiples of 16, for dot()
     static constexpr int maxPhases = 4;
 
     // Kernels and flags for the rate; fixed-size storage, so nothing is allocated.
@@ -30,6 +30,10 @@ public:
     void repairHistory() noexcept;
 
     bool hasHalfStage() const noexcept { return halfStageOn; }
+
+    // Dot product of n floats, n a multiple of 16. The summation order is fixed (sixteen
+    // interleaved partial sums), not the straightforward one.
+    static float dot (const float* a, const float* b, int n) noexcept;
 
 private:
     // Input history kept a few samples longer than the half-sample window so that the

@@ -61,9 +61,11 @@ bool configure (juce::AudioPluginInstance& plugin, const std::vector<Setting>& s
     juce::AudioProcessor::BusesLayout layout;
     layout.inputBuses.add (juce::AudioChannelSet::stereo());
     layout.outputBuses.add (juce::AudioChannelSet::stereo());
-    if (! plugin.setBusesLayout (layout))
+    // Some LV2 plug-ins come as two mono buses; any layout with two channels each way will do.
+    if (! plugin.setBusesLayout (layout)
+        && (plugin.getTotalNumInputChannels() != 2 || plugin.getTotalNumOutputChannels() != 2))
     {
-        error = plugin.getName() + " refused the stereo layout";
+        error = plugin.getName() + " has no stereo layout";
         return false;
     }
 

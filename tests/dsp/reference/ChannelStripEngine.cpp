@@ -1,0 +1,347 @@
+// Straightforward form kept as a reference (see ChannelStripEngine.h here).
+
+#include "ChannelStripEngine.h"
+
+#include "Smoothing.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace velmor::reference
+{
+
+namespace
+{
+    double dbToGain (double db) noexcept { return std::pow (10.0, db / 20.0); }
+    double onOff (bool flag) noexcept { return flag ? 1.0 : 0.0; }
+}
+
+void ChannelStripEngine::prepare (double sr, int blockSize)
+{
+    sampleRate = sr;
+    maxBlockSize = std::max (blockSize, 1);
+
+    eqBank.prepare (sr);
+
+    gate.configure (gate.getSettings(), sr);
+    gate.reset();
+
+    transientShaper.reset();
+    transientShaper.configure (transientShaper.getSettings(), sr);
+
+    compressor.prepare (sr);
+    limiter.prepare (sr);
+    levelMatcher.prepare (sr);
+
+    const auto ringLength = static_cast<size_t> (getLatencySamples() + 1);
+    dryDelayL.assign (ringLength, 0.0);
+    dryDelayR.assign (ringLength, 0.0);
+    const auto blockLength = static_cast<size_t> (maxBlockSize);
+    keyL.assign (blockLength, 0.0);
+    keyR.assign (blockLength, 0.0);
+    dryL.assign (blockLength, 0.0);
+    dryR.assign (blockLength, 0.0);
+
+    rampStep = 1.0 / (0.005 * sr);
+    smoothCoeff = 1.0 - std::exp (-1.0 / (0.02 * sr));
+    initialised = false;
+}
+
+void ChannelStripEngine::reset() noexcept
+{
+    setParameters (params);
+    eqBank.reset();
+    gate.reset();
+    transientShaper.reset();
+    compressor.reset();
+    limiter.reset();
+    levelMatcher.reset();
+    consoleDrive.reset();
+    consoleBus.reset();
+
+    std::fill (dryDelayL.begin(), dryDelayL.end(), 0.0);
+    std::fill (dryDelayR.begin(), dryDelayR.end(), 0.0);
+    dryPos = 0;
+    silentSamples = 0;
+    asleep = false;
+    initialised = false;
+
+    // With initialised false every smoother and ramp jumps to its target…
+    setParameters (params);
+    // …and the next host block's snapshot jumps as well instead of gliding.
+    initialised = false;
+}
+
+void ChannelStripEngine::setParameters (const ChannelStripParams& p) noexcept
+{
+    params = p;
+
+    eqBank.update (p.eq);
+    if (! initialised)
+        eqBank.reset();
+
+    // Gate and compressor always run switched on; gate_on / comp_on act through their mix ramps.
+    auto gateSettings = p.gate;
+    gateSettings.gate_on = true;
+    gate.configure (gateSettings, sampleRate);
+
+    auto compSettings = p.comp;
+    compSettings.on = true;
+    compressor.configure (compSettings, sampleRate);
+
+    transientShaper.configure (p.transient, sampleRate);
+    limiter.configure();
+
+    inputGainTarget = dbToGain (p.input);
+    outputGainTarget = dbToGain (p.output);
+
+    if (initialised)
+        return;
+
+    inputGain = inputGainTarget;
+    outputGain = outputGainTarget;
+    driveDb = p.drive;
+    consoleMix = onOff (p.console);
+    polarityGain = p.polarity ? -1.0 : 1.0;
+    monoMix = onOff (p.mono);
+    gateMix = onOff (p.gate.gate_on);
+    compMix = onOff (p.comp.on);
+    bypassMix = onOff (p.bypass);
+    deltaMix = onOff (p.delta);
+    dynBeforeEqActive = p.dyn_before_eq;
+    scIntActive = p.comp.scInt;
+    routingFade = 1.0;
+    initialised = true;
+}
+
+void ChannelStripEngine::process (double* left, double* right, int numSamples) noexcept
+{
+    const int n = std::clamp (numSamples, 0, maxBlockSize);
+    if (dryL.size() < static_cast<size_t> (maxBlockSize) || dryDelayL.empty())
+        return; // never prepared
+
+    // -0.0 == 0.0 counts as silence; NaN compares unequal and keeps the engine awake.
+    bool silent = true;
+    for (int i = 0; i < n && silent; ++i)
+        silent = left[i] == 0.0 && right[i] == 0.0;
+
+    if (asleep)
+    {
+        if (silent)
+        {
+            meters.blockCounter.fetch_add (1, std::memory_order_relaxed);
+            return;
+        }
+        reset();
+        silentSamples = 0;
+    }
+    else
+    {
+        silentSamples = silent ? silentSamples + n : 0;
+    }
+
+    BlockLevels levels;
+
+    for (int i = 0; i < n; ++i)
+    {
+        // A non-finite sample would stay in every recursive state (filters, detectors, delay
+        // lines) until the next reset; it is processed as silence instead, but still counted as
+        // sound above so the engine does not fall asleep on it.
+        if (! std::isfinite (left[i]))
+            left[i] = 0.0;
+        if (! std::isfinite (right[i]))
+            right[i] = 0.0;
+
+        dryL[(size_t) i] = left[i];
+        dryR[(size_t) i] = right[i];
+        levels.inPeakL = std::max (levels.inPeakL, std::abs (left[i]));
+        levels.inPeakR = std::max (levels.inPeakR, std::abs (right[i]));
+
+        glideToward (inputGain, inputGainTarget, smoothCoeff);
+        rampToward (polarityGain, params.polarity ? -1.0 : 1.0, 2.0 * rampStep);
+        rampToward (monoMix, onOff (params.mono), rampStep);
+
+        const double g = polarityGain * inputGain;
+        const double l = g * left[i];
+        double r = g * right[i];
+        if (monoMix == 1.0)
+            r = l;
+        else
+            r = r + (l - r) * monoMix;
+        left[i] = l;
+        right[i] = r;
+    }
+
+    if (scIntActive)
+    {
+        std::copy (left, left + n, keyL.begin());
+        std::copy (right, right + n, keyR.begin());
+        eqBank.process (keyL.data(), keyR.data(), n);
+        runDynamics (left, right, keyL.data(), keyR.data(), n, levels);
+    }
+    else if (dynBeforeEqActive)
+    {
+        runDynamics (left, right, nullptr, nullptr, n, levels);
+        eqBank.process (left, right, n);
+    }
+    else
+    {
+        eqBank.process (left, right, n);
+        runDynamics (left, right, nullptr, nullptr, n, levels);
+    }
+
+    runOutputStage (left, right, n, levels);
+    publish (levels);
+
+    const auto oneSecond = static_cast<std::int64_t> (sampleRate);
+    if (silentSamples >= oneSecond && levels.outPeakL < 1.0e-7 && levels.outPeakR < 1.0e-7)
+    {
+        asleep = true;
+        std::fill (left, left + n, 0.0);
+        std::fill (right, right + n, 0.0);
+    }
+}
+
+void ChannelStripEngine::runDynamics (double* left, double* right, const double* keyLeft,
+                                      const double* keyRight, int n, BlockLevels& levels) noexcept
+{
+    const bool gateOn = params.gate.gate_on;
+    const bool compOn = params.comp.on;
+    bool gateRan = false, compRan = false;
+    double lowestGate = 0.0, lowestComp = 0.0;
+
+    for (int i = 0; i < n; ++i)
+    {
+        double l = left[i], r = right[i];
+
+        if (gateMix == 0.0 && gateOn)
+            gate.reset();
+        if (gateMix > 0.0 || gateOn)
+        {
+            rampToward (gateMix, onOff (gateOn), rampStep);
+            double gl = l, gr = r;
+            const double gainDb = gate.processSample (gl, gr);
+            l += (gl - l) * gateMix;
+            r += (gr - r) * gateMix;
+            lowestGate = gateRan ? std::min (lowestGate, gainDb) : gainDb;
+            gateRan = true;
+        }
+
+        transientShaper.processSample (l, r);
+
+        if (compMix == 0.0 && compOn)
+            compressor.reset();
+        if (compMix > 0.0 || compOn)
+        {
+            rampToward (compMix, onOff (compOn), rampStep);
+            const double detL = keyLeft != nullptr ? keyLeft[i] : l;
+            const double detR = keyRight != nullptr ? keyRight[i] : r;
+            double cl = l, cr = r;
+            const double grDb = compressor.processSample (cl, cr, detL, detR);
+            l += (cl - l) * compMix;
+            r += (cr - r) * compMix;
+            lowestComp = compRan ? std::min (lowestComp, grDb) : grDb;
+            compRan = true;
+        }
+
+        left[i] = l;
+        right[i] = r;
+    }
+
+    levels.gateGainDb = gateRan ? lowestGate : 0.0;
+    levels.compGainDb = compRan ? lowestComp : 0.0;
+}
+
+void ChannelStripEngine::runOutputStage (double* left, double* right, int n, BlockLevels& levels) noexcept
+{
+    const int ringLength = static_cast<int> (dryDelayL.size());
+    double lowestLimiter = 0.0;
+
+    for (int i = 0; i < n; ++i)
+    {
+        glideToward (outputGain, outputGainTarget, smoothCoeff);
+
+        const bool routingPending = params.dyn_before_eq != dynBeforeEqActive
+                                    || params.comp.scInt != scIntActive;
+        rampToward (routingFade, routingPending ? 0.0 : 1.0, rampStep);
+        if (routingPending && routingFade == 0.0)
+        {
+            // Takes effect from the next block: this block's EQ and dynamics already ran.
+            dynBeforeEqActive = params.dyn_before_eq;
+            scIntActive = params.comp.scInt;
+        }
+
+        if (consoleMix == 0.0 && params.console)
+        {
+            consoleDrive.reset();
+            consoleBus.reset();
+        }
+        rampToward (consoleMix, onOff (params.console), rampStep);
+        glideToward (driveDb, params.drive, smoothCoeff);
+
+        double l = left[i], r = right[i];
+
+        if (consoleMix != 0.0)
+        {
+            l = consoleDrive.processSample (l, 0, driveDb, consoleMix);
+            r = consoleDrive.processSample (r, 1, driveDb, consoleMix);
+        }
+
+        l *= routingFade;
+        r *= routingFade;
+
+        if (consoleMix != 0.0)
+        {
+            l = consoleBus.processSample (l, 0, 0.0, consoleMix);
+            r = consoleBus.processSample (r, 1, 0.0, consoleMix);
+        }
+
+        const double match = levelMatcher.processSample (dryL[(size_t) i], dryR[(size_t) i], l, r,
+                                                         params.level_match);
+        l *= match;
+        r *= match;
+
+        l *= outputGain;
+        r *= outputGain;
+
+        const double limiterDb = limiter.processSample (l, r, ! params.guard);
+        lowestLimiter = std::min (lowestLimiter, limiterDb);
+
+        dryDelayL[(size_t) dryPos] = dryL[(size_t) i];
+        dryDelayR[(size_t) dryPos] = dryR[(size_t) i];
+        dryPos = (dryPos + 1) % ringLength;
+        const double dL = dryDelayL[(size_t) dryPos];
+        const double dR = dryDelayR[(size_t) dryPos];
+
+        rampToward (deltaMix, onOff (params.delta), rampStep);
+        rampToward (bypassMix, onOff (params.bypass), rampStep);
+
+        const double wL = l - deltaMix * dL;
+        const double wR = r - deltaMix * dR;
+        // Fully bypassed output is the delayed input bit for bit, not w + (d − w) rounded.
+        const double outL = bypassMix == 1.0 ? dL : wL + (dL - wL) * bypassMix;
+        const double outR = bypassMix == 1.0 ? dR : wR + (dR - wR) * bypassMix;
+        left[i] = outL;
+        right[i] = outR;
+
+        levels.outPeakL = std::max (levels.outPeakL, std::abs (outL));
+        levels.outPeakR = std::max (levels.outPeakR, std::abs (outR));
+    }
+
+    levels.limiterGainDb = lowestLimiter;
+}
+
+void ChannelStripEngine::publish (const BlockLevels& levels) noexcept
+{
+    MeterFeed::raise (meters.inPeakL, static_cast<float> (levels.inPeakL));
+    MeterFeed::raise (meters.inPeakR, static_cast<float> (levels.inPeakR));
+    MeterFeed::raise (meters.outPeakL, static_cast<float> (levels.outPeakL));
+    MeterFeed::raise (meters.outPeakR, static_cast<float> (levels.outPeakR));
+    MeterFeed::lower (meters.gateGainDb, static_cast<float> (levels.gateGainDb));
+    MeterFeed::lower (meters.compGainDb, static_cast<float> (levels.compGainDb));
+    MeterFeed::lower (meters.limiterGainDb, static_cast<float> (levels.limiterGainDb));
+    meters.blockCounter.fetch_add (1, std::memory_order_relaxed);
+}
+
+} // namespace velmor::reference

@@ -1,0 +1,88 @@
+#pragma once
+
+// The engine as first written, before the work on its speed: the reference run the
+// optimised engine must match. It shares the unchanged stages and the true-peak detector.
+
+#include "ChannelStripParams.h"
+#include "Compressor.h"
+#include "ConsoleStage.h"
+#include "EqBandBank.h"
+#include "Gate.h"
+#include "LevelMatcher.h"
+#include "MeterFeed.h"
+#include "SafetyLimiter.h"
+#include "TransientShaper.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace velmor::reference
+{
+
+// The whole double-precision stereo signal chain. prepare() sizes every buffer; after that
+// setParameters() and process() neither allocate nor lock.
+class ChannelStripEngine
+{
+public:
+    MeterFeed meters;
+
+    void prepare (double sampleRate, int maxBlockSize);
+    void reset() noexcept;
+    void setParameters (const ChannelStripParams& p) noexcept;
+    // numSamples must not exceed the prepared maximum block size.
+    void process (double* left, double* right, int numSamples) noexcept;
+
+    int getLatencySamples() const noexcept { return SafetyLimiter::latencySamples (sampleRate); }
+    int getMaxBlockSize() const noexcept { return maxBlockSize; }
+    double getSampleRate() const noexcept { return sampleRate; }
+    bool isAsleep() const noexcept { return asleep; }
+    const ChannelStripParams& getParams() const noexcept { return params; }
+
+private:
+    struct BlockLevels
+    {
+        double inPeakL = 0.0, inPeakR = 0.0, outPeakL = 0.0, outPeakR = 0.0;
+        double gateGainDb = 0.0, compGainDb = 0.0, limiterGainDb = 0.0;
+    };
+
+    void runDynamics (double* left, double* right, const double* keyLeft, const double* keyRight,
+                      int numSamples, BlockLevels& levels) noexcept;
+    void runOutputStage (double* left, double* right, int numSamples, BlockLevels& levels) noexcept;
+    void publish (const BlockLevels& levels) noexcept;
+
+    double sampleRate = 48000.0;
+    double rampStep = 0.004;
+    double smoothCoeff = 0.001;
+    int maxBlockSize = 512;
+    int dryPos = 0;
+    bool initialised = false;
+    bool dynBeforeEqActive = false;
+    bool scIntActive = false;
+    bool asleep = false;
+    std::int64_t silentSamples = 0;
+
+    double inputGainTarget = 1.0, outputGainTarget = 1.0;
+    double inputGain = 1.0, outputGain = 1.0;
+    double polarityGain = 1.0;
+    double monoMix = 0.0, gateMix = 0.0, compMix = 0.0, bypassMix = 0.0, deltaMix = 0.0;
+    double routingFade = 1.0;
+    double consoleMix = 0.0;
+    double driveDb = 0.0;
+
+    EqBandBank eqBank;
+    Gate gate;
+    TransientShaper transientShaper;
+    Compressor compressor;
+    ConsoleStage consoleDrive { ConsoleStage::driveBaseK };
+    ConsoleStage consoleBus { ConsoleStage::busBaseK };
+    SafetyLimiter limiter;
+    LevelMatcher levelMatcher;
+
+    std::vector<double> dryDelayL, dryDelayR;
+    std::vector<double> keyL, keyR;
+    std::vector<double> dryL, dryR;
+
+    ChannelStripParams params;
+};
+
+} // namespace velmor::reference

@@ -1,0 +1,268 @@
+// Straightforward form kept as a reference (see ChannelStripEngine.h here).
+
+#include "EqBandBank.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace velmor::reference
+{
+
+namespace
+{
+// One control-rate step, snapping afterwards so a settled band lands exactly on its target
+// and the exact comparison with the designed values stops further redesigns.
+void smoothToward (double& value, double target, double k, double snap) noexcept
+{
+    value = target + (value - target) * k;
+    if (std::abs (value - target) < snap)
+        value = target;
+}
+} // namespace
+
+void EqBandBank::computeConstants() noexcept
+{
+    k = std::exp (-static_cast<double> (controlPeriod) / (0.02 * fs));
+    xfadeStep = 1.0 / (0.01 * fs);
+}
+
+void EqBandBank::clearAllStates() noexcept
+{
+    for (auto& slot : slots)
+    {
+        slot.newFilter.clearState();
+        slot.oldFilter.clearState();
+    }
+}
+
+void EqBandBank::prepare (double sampleRate) noexcept
+{
+    fs = sampleRate;
+    computeConstants();
+    clearAllStates();
+    firstUpdate = true;
+    controlCounter = 0;
+    update (lastParams);
+}
+
+void EqBandBank::reset() noexcept
+{
+    clearAllStates();
+    firstUpdate = true;
+    controlCounter = 0;
+    update (lastParams);
+}
+
+void EqBandBank::update (const EqSettings& settings) noexcept
+{
+    lastParams = settings;
+    const auto list = mapEqBands (settings, fs);
+
+    for (std::size_t i = 0; i < slots.size(); ++i)
+    {
+        auto& slot = slots[i];
+        const auto& e = list[i];
+        const bool filter = isFilterBand (e.type);
+
+        const bool inPath = filter ? e.active : true;
+        const int order = filter ? e.slope : 0;
+        const double targetGain = (! filter && e.active) ? e.gainDb : 0.0;
+        const double targetLogFreq = std::log (e.frequency);
+        const double targetLogQ = std::log (limitQ (e.type, e.q));
+
+        if (firstUpdate)
+        {
+            slot.type = e.type;
+            slot.order = order;
+            slot.inPath = inPath;
+            slot.targetLogFreq = slot.logFreq = targetLogFreq;
+            slot.targetLogQ = slot.logQ = targetLogQ;
+            slot.targetGainDb = slot.gainDb = targetGain;
+            slot.newFilter.clearState();
+            slot.oldFilter.valid = false;
+            slot.designed = false;
+            slot.xfade = 0.0;
+            continue;
+        }
+
+        // A gain band switched off fades out where it is; its frequency and width stay put.
+        if (! e.active && ! isFilterBand (slot.type) && (slot.newFilter.valid || slot.gainDb != 0.0))
+        {
+            slot.targetGainDb = 0.0;
+            continue;
+        }
+
+        const bool topologyChanged = slot.type != e.type || slot.order != order || slot.inPath != inPath;
+
+        // A change during a running crossfade waits for a later update.
+        if (topologyChanged && slot.xfade > 0.0)
+            continue;
+
+        slot.targetLogFreq = targetLogFreq;
+        slot.targetLogQ = targetLogQ;
+        slot.targetGainDb = targetGain;
+
+        if (topologyChanged)
+        {
+            slot.type = e.type;
+            slot.order = order;
+            slot.inPath = inPath;
+            slot.logFreq = targetLogFreq;
+            slot.logQ = targetLogQ;
+
+            if (slot.newFilter.valid || filter)
+            {
+                slot.oldFilter = slot.newFilter;
+                slot.xfade = 1.0;
+                slot.gainDb = targetGain;
+            }
+
+            slot.newFilter.clearState();
+            slot.designed = false;
+            designSlot (slot);
+        }
+    }
+
+    firstUpdate = false;
+    rebuildActiveList();
+}
+
+void EqBandBank::designSlot (EqBandSlot& slot) noexcept
+{
+    if (slot.inPath && (isFilterBand (slot.type) || slot.gainDb != 0.0))
+    {
+        // Exact comparison: a slot whose smoothed values have settled costs nothing.
+        if (slot.newFilter.valid && slot.designed && slot.logFreq == slot.designedLogFreq
+            && slot.logQ == slot.designedLogQ && slot.gainDb == slot.designedGainDb)
+            return;
+
+        EqBandSpec spec;
+        spec.active = true;
+        spec.type = slot.type;
+        spec.frequency = std::exp (slot.logFreq);
+        spec.gainDb = slot.gainDb;
+        spec.q = std::exp (slot.logQ);
+        spec.slope = slot.order;
+
+        slot.newFilter.cascade = designBand (spec, fs);
+        slot.designedLogFreq = slot.logFreq;
+        slot.designedLogQ = slot.logQ;
+        slot.designedGainDb = slot.gainDb;
+        slot.newFilter.valid = true;
+        slot.designed = true;
+    }
+    else if (slot.newFilter.valid)
+    {
+        slot.newFilter.valid = false;
+        slot.newFilter.clearState();
+    }
+}
+
+void EqBandBank::smoothAndDesign() noexcept
+{
+    for (auto& slot : slots)
+    {
+        smoothToward (slot.logFreq, slot.targetLogFreq, k, 1.0e-6);
+        smoothToward (slot.logQ, slot.targetLogQ, k, 1.0e-6);
+        smoothToward (slot.gainDb, slot.targetGainDb, k, 0.001);
+    }
+
+    for (auto& slot : slots)
+        designSlot (slot);
+
+    rebuildActiveList();
+}
+
+void EqBandBank::rebuildActiveList() noexcept
+{
+    activeCount = 0;
+    for (int i = 0; i < eqBandCapacity; ++i)
+    {
+        const auto& slot = slots[(std::size_t) i];
+        if (slot.newFilter.valid || slot.xfade > 0.0)
+            activeList[(std::size_t) activeCount++] = i;
+    }
+}
+
+void EqBandBank::processChunk (double* left, double* right, int n) noexcept
+{
+    for (int a = 0; a < activeCount; ++a)
+    {
+        auto& slot = slots[(std::size_t) activeList[(std::size_t) a]];
+        auto& nf = slot.newFilter;
+        auto& of = slot.oldFilter;
+
+        if (slot.xfade > 0.0)
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                const double inL = left[i], inR = right[i];
+                double nL = inL, nR = inR, oL = inL, oR = inR;
+
+                if (nf.valid)
+                {
+                    nL = nf.cascade.processSample (inL, nf.state[0]);
+                    nR = nf.cascade.processSample (inR, nf.state[1]);
+                }
+
+                if (of.valid)
+                {
+                    oL = of.cascade.processSample (inL, of.state[0]);
+                    oR = of.cascade.processSample (inR, of.state[1]);
+                }
+
+                const double u = slot.xfade;
+                left[i] = nL + u * (oL - nL);
+                right[i] = nR + u * (oR - nR);
+
+                slot.xfade = u - xfadeStep > 0.0 ? u - xfadeStep : 0.0;
+                if (slot.xfade == 0.0)
+                    of.valid = false;
+            }
+        }
+        else if (nf.valid)
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                left[i] = nf.cascade.processSample (left[i], nf.state[0]);
+                right[i] = nf.cascade.processSample (right[i], nf.state[1]);
+            }
+        }
+    }
+
+    bool nonFinite = false;
+    for (int i = 0; i < n; ++i)
+    {
+        if (! std::isfinite (left[i]))
+        {
+            left[i] = 0.0;
+            nonFinite = true;
+        }
+        if (! std::isfinite (right[i]))
+        {
+            right[i] = 0.0;
+            nonFinite = true;
+        }
+    }
+
+    // One blown-up sample would otherwise ring in the recursive states forever.
+    if (nonFinite)
+        clearAllStates();
+}
+
+void EqBandBank::process (double* left, double* right, int numSamples) noexcept
+{
+    int done = 0;
+    while (done < numSamples)
+    {
+        if (controlCounter == 0)
+            smoothAndDesign();
+
+        const int chunk = std::min (numSamples - done, controlPeriod - controlCounter);
+        processChunk (left + done, right + done, chunk);
+        controlCounter = (controlCounter + chunk) % controlPeriod;
+        done += chunk;
+    }
+}
+
+} // namespace velmor::reference

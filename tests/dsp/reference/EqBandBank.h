@@ -1,0 +1,84 @@
+#pragma once
+
+// Straightforward form kept as a reference (see ChannelStripEngine.h here).
+
+#include "ChannelStripParams.h"
+#include "EqBands.h"
+#include "MatchedFilters.h"
+
+#include <array>
+
+namespace velmor::reference
+{
+
+// One running filter: coefficients plus a state per channel.
+struct EqSlotFilter
+{
+    bool valid = false;
+    SectionCascade cascade;
+    std::array<CascadeState, 2> state {};
+
+    void clearState() noexcept
+    {
+        state[0].clear();
+        state[1].clear();
+    }
+};
+
+// Slot i always runs entry i of the band list.
+struct EqBandSlot
+{
+    // Topology: a change of any of these crossfades instead of switching under the running state.
+    EqBandType type = EqBandType::Bell;
+    int order = 0;       // slope for a filter band, 0 for a gain band
+    bool inPath = true;  // a filter band's active flag; gain bands are always in the path
+
+    double targetLogFreq = 0.0, targetLogQ = 0.0, targetGainDb = 0.0;
+    double logFreq = 0.0, logQ = 0.0, gainDb = 0.0;
+
+    double designedLogFreq = 0.0, designedLogQ = 0.0, designedGainDb = 0.0;
+    bool designed = false;
+
+    EqSlotFilter newFilter;
+    EqSlotFilter oldFilter;  // only used while xfade > 0
+    double xfade = 0.0;      // 1 → 0
+};
+
+// Runs the filters and EQ bands on a stereo block in place.
+class EqBandBank
+{
+public:
+    EqBandBank() noexcept { computeConstants(); }
+
+    void prepare (double sampleRate) noexcept;
+    void reset() noexcept;
+    void update (const EqSettings& settings) noexcept;
+    void process (double* left, double* right, int numSamples) noexcept;
+
+    // Inspection for tests and diagnostics: the slots that process() currently runs.
+    int getActiveCount() const noexcept { return activeCount; }
+    int getActiveIndex (int i) const noexcept { return activeList[(std::size_t) i]; }
+    const EqBandSlot& getSlot (int i) const noexcept { return slots[(std::size_t) i]; }
+
+private:
+    static constexpr int controlPeriod = 16;
+
+    double fs = 48000.0;
+    double k = 0.0;          // per-period smoothing factor, 20 ms time constant
+    double xfadeStep = 0.0;  // 10 ms crossfade
+    int controlCounter = 0;
+    bool firstUpdate = true;
+    std::array<EqBandSlot, eqBandCapacity> slots {};
+    std::array<int, eqBandCapacity> activeList {};
+    int activeCount = 0;
+    EqSettings lastParams;
+
+    void computeConstants() noexcept;
+    void clearAllStates() noexcept;
+    void designSlot (EqBandSlot& slot) noexcept;
+    void smoothAndDesign() noexcept;
+    void rebuildActiveList() noexcept;
+    void processChunk (double* left, double* right, int n) noexcept;
+};
+
+} // namespace velmor::reference
