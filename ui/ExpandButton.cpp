@@ -2,7 +2,7 @@
 
 #include "VelmorLookAndFeel.h"
 
-ExpandButton::ExpandButton() : juce::Button ("expand")
+ExpandButton::ExpandButton() : juce::Button ({})
 {
     setMouseCursor (juce::MouseCursor::PointingHandCursor);
 }

@@ -6,7 +6,7 @@
 class TitleButton : public juce::Button
 {
 public:
-    TitleButton() : juce::Button ("title") {}
+    TitleButton() : juce::Button ({}) {}
 
     void paintButton (juce::Graphics& g, bool highlighted, bool down) override
     {

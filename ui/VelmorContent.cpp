@@ -265,7 +265,7 @@ void VelmorContent::showSaveDialog()
                               });
 }
 
-void VelmorContent::showAboutWindow()
+juce::String VelmorContent::aboutMessage() const
 {
     const bool english = velmor::isEnglish();
     juce::String message;
@@ -274,8 +274,13 @@ void VelmorContent::showAboutWindow()
                         : utf8 ("Tira de canal: filtros, EQ de consola, puerta, transitorios y compresor."))
             << "\n\n" << (english ? "User presets in:" : "Presets de usuario en:") << "\n"
             << processor.getPresetsFolder().getFullPathName();
+    return message;
+}
 
-    aboutWindow = std::make_unique<juce::AlertWindow> ("Velmor", message, juce::MessageBoxIconType::NoIcon, this);
+void VelmorContent::showAboutWindow()
+{
+    const bool english = velmor::isEnglish();
+    aboutWindow = std::make_unique<juce::AlertWindow> ("Velmor", aboutMessage(), juce::MessageBoxIconType::NoIcon, this);
     aboutWindow->setLookAndFeel (&lookAndFeel);
     aboutWindow->addButton (english ? "Close" : "Cerrar", 0, juce::KeyPress (juce::KeyPress::escapeKey));
 

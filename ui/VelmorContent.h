@@ -50,6 +50,7 @@ public:
     void showPresetMenu (juce::Component& anchor);
     void showSaveDialog();
     void showAboutWindow();
+    juce::String aboutMessage() const;
     juce::AlertWindow* getAboutWindow() const noexcept { return aboutWindow.get(); }
 
     // One refresh, as the timer does it every 33 ms.

@@ -1,0 +1,78 @@
+#pragma once
+
+// Shared helpers of the editor tests: a processor with an open editor, component lookup by
+// ID, mouse events without a display, and snapshots.
+
+#include "plugin/VelmorAudioProcessor.h"
+#include "ui/VelmorAudioProcessorEditor.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+namespace velmor::test
+{
+
+inline juce::Component* findById (juce::Component& root, const juce::String& id)
+{
+    if (root.getComponentID() == id)
+        return &root;
+    for (auto* child : root.getChildren())
+        if (auto* found = findById (*child, id))
+            return found;
+    return nullptr;
+}
+
+template <typename T>
+T& find (juce::Component& root, const juce::String& id)
+{
+    auto* c = dynamic_cast<T*> (findById (root, id));
+    if (c == nullptr)
+        throw std::runtime_error (("no component " + id).toStdString());
+    return *c;
+}
+
+inline juce::MouseEvent mouseDownOn (juce::Component& target)
+{
+    const auto now = juce::Time::getCurrentTime();
+    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), {}, juce::ModifierKeys::leftButtonModifier,
+                             1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &target, &target, now, {}, now, 1, false);
+}
+
+inline float plainValue (VelmorAudioProcessor& p, const char* id)
+{
+    return p.getTree().getRawParameterValue (id)->load();
+}
+
+inline void setPlain (VelmorAudioProcessor& p, const char* id, float value)
+{
+    auto* param = p.getTree().getParameter (id);
+    param->setValueNotifyingHost (param->convertTo0to1 (value));
+}
+
+// A processor and its editor, as a host opens them.
+struct EditorFixture
+{
+    EditorFixture() { open(); }
+    ~EditorFixture() { close(); }
+
+    void open() { editor.reset (dynamic_cast<VelmorAudioProcessorEditor*> (processor.createEditorIfNeeded())); }
+
+    void close()
+    {
+        if (editor != nullptr)
+            processor.editorBeingDeleted (editor.get());
+        editor.reset();
+    }
+
+    VelmorContent& content() { return editor->getContent(); }
+    void tick() { content().timerCallback(); }
+
+    template <typename T>
+    T& find (const juce::String& id) { return velmor::test::find<T> (content(), id); }
+
+    VelmorAudioProcessor processor;
+    std::unique_ptr<VelmorAudioProcessorEditor> editor;
+};
+
+} // namespace velmor::test
