@@ -1,0 +1,49 @@
+#pragma once
+
+#include "ChannelStripParams.h"
+#include "MeterReading.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+
+// The last four seconds of the gate: input level (grey area), the level it let through
+// (lilac line) and its threshold (dashed). The history is built here, one point per timer
+// tick, from successive meter readings; the processor keeps none.
+class GateView : public juce::Component
+{
+public:
+    static constexpr int historySize = 120;   // 120 ticks of 33 ms ≈ 4 s
+    static constexpr float floorDb = -60.0f;
+
+    GateView();
+
+    void push (float levelDb, float gainDb, float thresholdDb);
+
+    // One tick's point: the level after the input gain, the gate's gain while it is on
+    // (else 0 dB) and its threshold, all from the same tick's reading and snapshot.
+    void pushReading (const MeterReading& reading, const velmor::ChannelStripParams& params);
+
+    int getWriteIndex() const noexcept { return writeIndex; }
+    float getThresholdDb() const noexcept { return threshold; }
+    // Point i of the history, oldest first (i = 0 … 119).
+    float levelAt (int i) const noexcept { return levels[slot (i)]; }
+    float gainAt (int i) const noexcept { return gains[slot (i)]; }
+
+    float yForLevel (float db) const noexcept;
+    float xForPoint (int i) const noexcept;
+    // Top of the threshold label's box.
+    float labelTop() const noexcept;
+
+    void paint (juce::Graphics&) override;
+
+private:
+    size_t slot (int i) const noexcept { return (size_t) ((writeIndex + i) % historySize); }
+
+    std::array<float, historySize> levels {};
+    std::array<float, historySize> gains {};
+    int writeIndex = 0;
+    float threshold = -40.0f;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GateView)
+};
