@@ -16,7 +16,7 @@ apt-get source -qq libpng1.6 libjpeg-turbo >/dev/null 2>&1
 common=(-G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release
         -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_POSITION_INDEPENDENT_CODE=ON)
 
-cmake -S libjpeg-turbo-*/ -B jpeg "${common[@]}" -DENABLE_SHARED=OFF -DENABLE_STATIC=ON \
+cmake -Wno-dev -S libjpeg-turbo-*/ -B jpeg "${common[@]}" -DENABLE_SHARED=OFF -DENABLE_STATIC=ON \
       -DWITH_SIMD=OFF -DWITH_TURBOJPEG=OFF -DWITH_JAVA=OFF >/dev/null
 cmake --build jpeg --target install >/dev/null
 # JUCE's loader reads the library's internal declarations too, as Debian's -dev package allows.
@@ -25,7 +25,7 @@ cp libjpeg-turbo-*/jpegint.h "$prefix/include/"
 # just because rpcndr.h already declared a global `boolean`.
 sed -i 's|^#ifndef __RPCNDR_H__.*|#if 1|' "$prefix/include/jconfig.h"
 
-cmake -S libpng1.6-*/ -B png "${common[@]}" -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF \
+cmake -Wno-dev -S libpng1.6-*/ -B png "${common[@]}" -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF \
       -DPNG_EXECUTABLES=OFF >/dev/null
 cmake --build png --target install >/dev/null
 [ -f "$prefix/lib/libpng.a" ] || ln -sf "$(ls "$prefix"/lib/libpng16*.a | head -1)" "$prefix/lib/libpng.a"
