@@ -30,7 +30,7 @@ const juce::String presetArrow = juce::String::fromUTF8 (u8"  ▾");
 } // namespace
 
 VelmorContent::VelmorContent (VelmorAudioProcessor& p)
-    : processor (p), compact (p, *this)
+    : processor (p), compact (p, *this), visor (p.getTree())
 {
     using bilingual::make;
     setLookAndFeel (&lookAndFeel);
@@ -76,6 +76,8 @@ VelmorContent::VelmorContent (VelmorAudioProcessor& p)
     wideStrip = std::make_unique<WideStrip> (processor);
     wideStrip->setComponentID ("wide_strip");
     addChildComponent (*wideStrip);
+    visor.setComponentID ("visor");
+    addChildComponent (visor);
     ledColumn.setComponentID ("led_column");
     ledColumn.setTooltip (make (u8"Reducción de la puerta (G, lila) y del compresor (C, latón), en dB.",
                                 "Gate (G, lilac) and compressor (C, brass) gain reduction, in dB."));
@@ -155,6 +157,7 @@ void VelmorContent::showViewComponents()
 {
     compact.setVisible (! expanded);
     wideStrip->setVisible (expanded);
+    visor.setVisible (expanded);
     ledColumn.setVisible (expanded);
 }
 
@@ -332,35 +335,33 @@ void VelmorContent::refreshGlobalControls()
         setExpanded (processor.isExpandedView());
 }
 
-void VelmorContent::readMeterFeed()
+void VelmorContent::readMeterFeed (const velmor::ChannelStripParams& params, double sampleRate)
 {
-    auto& feed = processor.getMeterFeed();
-    const auto counter = feed.blockCounter.load (std::memory_order_relaxed);
-    if (counter == lastBlockCounter)
-        return; // audio stopped: meters and readouts keep their last values
-    lastBlockCounter = counter;
-
-    const auto take = [] (std::atomic<float>& field) { return field.exchange (0.0f, std::memory_order_relaxed); };
-    const float inL = take (feed.inPeakL), inR = take (feed.inPeakR);
-    const float outL = take (feed.outPeakL), outR = take (feed.outPeakR);
-    const float gateGain = take (feed.gateGainDb), compGain = take (feed.compGainDb);
-    take (feed.limiterGainDb);
+    // Nothing while the audio callback stands still: meters and readouts keep their values.
+    const auto reading = MeterReading::take (processor.getMeterFeed(), lastBlockCounter);
+    if (! reading)
+        return;
 
     if (expanded)
-        ledColumn.update (gateGain, compGain);
+    {
+        ledColumn.update (reading->gateGainDb, reading->compGainDb);
+        visor.update (*reading, params, sampleRate);
+    }
     else
-        compact.feedMeters (inL, inR, outL, outR, compGain);
-    compact.showCompressorReduction (compGain);
+    {
+        compact.feedMeters (reading->inPeakL, reading->inPeakR, reading->outPeakL, reading->outPeakR, reading->compGainDb);
+    }
+    compact.showCompressorReduction (reading->compGainDb);
 }
 
 void VelmorContent::timerCallback()
 {
     refreshGlobalControls();
-    readMeterFeed();
 
     velmor::ChannelStripParams params;
     processor.makeParamSnapshot (params);
     const double sampleRate = processor.getSampleRate();
+    readMeterFeed (params, sampleRate);
     compact.tick (params, sampleRate);
     updateHiddenActivity();
 }
@@ -476,5 +477,6 @@ void VelmorContent::layOutExpanded()
     expandBar.setBounds (footer);
 
     wideStrip->setBounds (0, 44, 560, 668);
+    visor.setBounds (12, 488, 262, 222);
     ledColumn.setBounds (148, 318, 116, 40);
 }

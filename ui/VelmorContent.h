@@ -6,6 +6,7 @@
 #include "LangTooltipWindow.h"
 #include "TitleButton.h"
 #include "ui/displays/LedColumn.h"
+#include "ui/displays/Visor.h"
 #include "VelmorLookAndFeel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -57,6 +58,7 @@ public:
     void timerCallback() override;
 
     CompactBody& getCompactBody() noexcept { return compact; }
+    Visor& getVisor() noexcept { return visor; }
 
     void mouseDown (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
@@ -71,7 +73,7 @@ private:
     void layOutCompact();
     void layOutExpanded();
     void refreshGlobalControls();
-    void readMeterFeed();
+    void readMeterFeed (const velmor::ChannelStripParams&, double sampleRate);
     void switchLanguage();
     void switchTips();
     static void setTextIfChanged (juce::Button&, const juce::String&);
@@ -88,6 +90,7 @@ private:
 
     CompactBody compact;
     std::unique_ptr<WideStrip> wideStrip;
+    Visor visor;
     LedColumn ledColumn;
 
     std::unique_ptr<juce::Drawable> emblem;

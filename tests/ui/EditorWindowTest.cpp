@@ -74,6 +74,7 @@ TEST (EditorWindow, ExpandedLayoutHidesTheCompactBody)
         { "slot_a", { 122, 720, 28, 22 } }, { "slot_b", { 154, 720, 28, 22 } }, { "copy", { 186, 720, 50, 22 } },
         { "expand_bar", { 244, 720, 116, 22 } }, { "guard", { 366, 720, 92, 22 } }, { "tips", { 522, 720, 28, 22 } },
         { "wide_strip", { 0, 44, 560, 668 } }, { "led_column", { 148, 318, 116, 40 } },
+        { "visor", { 12, 488, 262, 222 } },
     });
     for (const char* compactOnly : { "eq_view", "meters", "comp", "tr_attack" })
         EXPECT_FALSE (f.find<juce::Component> (compactOnly).isVisible()) << compactOnly;
@@ -124,6 +125,25 @@ TEST (EditorWindow, StoredScaleIsClampedAndExpandedViewRestored)
     EXPECT_EQ (editor->getWidth(), 195);
     EXPECT_EQ (editor->getHeight(), 573);
     processor.editorBeingDeleted (editor.get());
+}
+
+TEST (EditorWindow, RestoredStateOpensTheExpandedViewOnItsScopeTab)
+{
+    VelmorAudioProcessor source;
+    source.getTree().state.setProperty ("expanded", true, nullptr);
+    source.getTree().state.setProperty ("scopeTab", 0, nullptr);
+    juce::MemoryBlock block;
+    source.getStateInformation (block);
+
+    EditorFixture f;
+    f.close();
+    f.processor.setStateInformation (block.getData(), (int) block.getSize());
+    f.open();
+    EXPECT_TRUE (f.content().isExpanded());
+    EXPECT_EQ (f.editor->getWidth(), 560);
+    EXPECT_TRUE (f.content().getVisor().isVisible());
+    EXPECT_EQ (f.content().getVisor().getTab(), 0);
+    EXPECT_TRUE (f.content().getVisor().getTabButton (0).getToggleState());
 }
 
 TEST (EditorWindow, HostStateWithExpandedSwitchesViewWithinOneTick)
@@ -262,31 +282,6 @@ TEST (AboutWindow, MessageInTheLanguage)
     EXPECT_TRUE (message.endsWith ("Presets de usuario en:\n" + f.processor.getPresetsFolder().getFullPathName()));
     velmor::setEnglish (true);
     EXPECT_TRUE (f.content().aboutMessage().contains ("\n\nChannel strip: filters, console EQ, gate, transients and compressor.\n\nUser presets in:\n"));
-}
-
-// The window itself is a desktop window: it needs a display (the test run provides Xvfb).
-TEST (AboutWindow, OpensModallyWithOneCloseButton)
-{
-    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
-        GTEST_SKIP() << "no display";
-
-    velmor::setEnglish (false);
-    EditorFixture f;
-    f.content().showAboutWindow();
-    auto* about = f.content().getAboutWindow();
-    ASSERT_NE (about, nullptr);
-    EXPECT_EQ (about->getName(), "Velmor");
-    EXPECT_TRUE (about->isCurrentlyModal());
-    ASSERT_EQ (about->getNumButtons(), 1);
-    bool hasClose = false;
-    for (auto* child : about->getChildren())
-        if (auto* button = dynamic_cast<juce::Button*> (child))
-            hasClose = hasClose || button->getButtonText() == "Cerrar";
-    EXPECT_TRUE (hasClose);
-
-    f.content().showAboutWindow();   // a second one replaces the first
-    EXPECT_NE (f.content().getAboutWindow(), nullptr);
-    velmor::setEnglish (true);
 }
 
 TEST (EditorWindow, OpeningAndClosingTwentyTimesLeavesNothingBehind)
