@@ -1,0 +1,129 @@
+"""The signal chain heard through the built VST3, measured with numpy/scipy and ffmpeg."""
+
+import os
+import re
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+import numpy as np
+from scipy.io import wavfile
+
+RENDER = os.environ.get("VELMOR_RENDER", "")
+VST3 = os.environ.get("VELMOR_VST3", "")
+RATE = 48000
+
+
+def db(x):
+    return 20 * np.log10(x)
+
+
+def amplitude_at(x, freq, rate=RATE):
+    """Amplitude of the component at freq, over a whole number of periods at the end of x."""
+    n = int(rate / freq * int(0.25 * freq))  # about 250 ms of whole periods
+    seg = x[-n:]
+    t = np.arange(len(x) - n, len(x)) / rate
+    return 2 * abs(np.sum(seg * np.exp(-2j * np.pi * freq * t))) / n
+
+
+class ChainTests(unittest.TestCase):
+    def setUp(self):
+        self.tmp = tempfile.mkdtemp(prefix="velmor-chain-")
+
+    def tearDown(self):
+        shutil.rmtree(self.tmp, ignore_errors=True)
+
+    def render(self, signal, *settings, rate=RATE):
+        src = os.path.join(self.tmp, "in.wav")
+        dst = os.path.join(self.tmp, "out.wav")
+        wavfile.write(src, rate, np.asarray(signal, dtype=np.float32))
+        args = [RENDER, "--plugin", VST3, "--quiet", "--trim-latency"]
+        for s in settings:
+            args += ["--set", s]
+        out = subprocess.run(args + [src, dst], capture_output=True, text=True, timeout=240,
+                             env=dict(os.environ, HOME=self.tmp))
+        self.assertEqual(out.returncode, 0, out.stderr)
+        return wavfile.read(dst)[1].astype(np.float64)
+
+    def sine(self, freq, amp, seconds=1.0, rate=RATE):
+        t = np.arange(int(seconds * rate)) / rate
+        s = amp * np.sin(2 * np.pi * freq * t)
+        return np.stack([s, s], axis=1)
+
+    def test_equaliser_and_filters_shape_the_sound(self):
+        # Worked values of the filter and band designs, measured on rendered sines.
+        cases = [
+            (["hpf=100"], [(100, -3.0103, 0.02), (50, -18.13, 0.05), (1000, 0.0, 0.01)]),
+            (["lpf=3000"], [(3000, -3.0103, 0.02), (200, 0.0, 0.01)]),
+            (["lmf_gain=12", "lmf_freq=1000"], [(1000, 12.0, 0.02)]),
+            (["hf_gain=10", "hf_freq=8000"], [(200, 0.0, 0.05)]),
+            (["lf_gain=10", "lf_freq=100", "eq_on=off"], [(100, 0.0, 1e-6)]),
+        ]
+        for settings, points in cases:
+            for freq, expected, tolerance in points:
+                with self.subTest(settings=settings, freq=freq):
+                    out = self.render(self.sine(freq, 0.1), *settings)
+                    self.assertAlmostEqual(db(amplitude_at(out[:, 0], freq) / 0.1), expected, delta=tolerance)
+
+    def test_compressor_settles_on_its_static_curve(self):
+        # 1 kHz at 0 dBFS peak, threshold -20, ratio 4: -15 dB of gain in either topology.
+        for channel in ("on", "off"):
+            with self.subTest(feed_forward=channel):
+                out = self.render(self.sine(1000, 1.0, seconds=3.0), "comp_on=on", "comp_thresh=-20", "comp_ratio=4",
+                                  "comp_channel=" + channel, "guard=off")
+                self.assertAlmostEqual(db(amplitude_at(out[:, 0], 1000)), -15.0, delta=0.1)
+
+    def test_console_adds_odd_harmonics_only(self):
+        out = self.render(self.sine(1000, 1.0), "console=on", "drive=36")[:, 0]
+        seg = out[-48000 // 2:]
+        spectrum = np.abs(np.fft.rfft(seg * np.hanning(len(seg))))
+        bin_of = lambda f: int(round(f * len(seg) / RATE))
+        fundamental = spectrum[bin_of(1000)]
+        odd = [db(spectrum[bin_of(1000 * k)] / fundamental) for k in (3, 5, 7)]
+        even = [db(spectrum[bin_of(1000 * k)] / fundamental) for k in (2, 4, 6)]
+        self.assertTrue(all(-40 < h < -5 for h in odd), odd)
+        self.assertTrue(all(h < -100 for h in even), even)
+        self.assertAlmostEqual(np.max(np.abs(seg)), 0.354, delta=0.01)
+
+    def test_safety_limiter_holds_the_true_peak(self):
+        # Loud band-limited material driven 9 dB over full scale; ffmpeg's meter reads the result.
+        rng = np.random.default_rng(3)
+        n = 4 * RATE
+        t = np.arange(n) / RATE
+        x = 0.7 * np.sin(2 * np.pi * 997 * t) + 0.3 * np.sin(2 * np.pi * 3111 * t + 1) + 0.2 * rng.standard_normal(n)
+        from scipy.signal import butter, sosfilt
+        x = sosfilt(butter(8, 12000, fs=RATE, output="sos"), x)
+        x = np.stack([x, 0.9 * x], axis=1) / np.max(np.abs(x))
+        out = self.render(x, "input=9")
+        path = os.path.join(self.tmp, "limited.wav")
+        wavfile.write(path, RATE, out.astype(np.float32))
+        meter = subprocess.run(["ffmpeg", "-nostats", "-hide_banner", "-i", path, "-af", "ebur128=peak=true",
+                                "-f", "null", "-"], capture_output=True, text=True, timeout=120)
+        true_peak = float(re.findall(r"Peak:\s+(-?[\d.]+) dBFS", meter.stderr)[-1])
+        self.assertLessEqual(true_peak, 0.1)
+        self.assertGreater(true_peak, -1.0)
+        self.assertLessEqual(np.max(np.abs(out)), 1.0)
+
+        # Safety off: the same drive passes unlimited.
+        loud = self.render(x, "input=9", "guard=off")
+        self.assertAlmostEqual(np.max(np.abs(loud)), 10 ** (9 / 20), delta=0.01)
+
+    def test_level_match_compensates_up_to_twelve_db(self):
+        x = self.sine(500, 0.02, seconds=8.0)
+        out = self.render(x, "input=20", "level_match=on")
+        self.assertAlmostEqual(db(amplitude_at(out[:, 0], 500) / 0.02), 8.0, delta=0.1)
+        out = self.render(x, "input=6", "level_match=on", "output=6")
+        self.assertAlmostEqual(db(amplitude_at(out[:, 0], 500) / 0.02), 6.0, delta=0.05)
+
+    def test_gate_attenuates_below_its_threshold(self):
+        quiet = self.sine(300, 10 ** (-50 / 20), seconds=2.0)
+        out = self.render(quiet, "gate_on=on", "gate_thresh=-40", "gate_range=30")
+        self.assertAlmostEqual(db(amplitude_at(out[:, 0], 300)) + 50, -30.0, delta=0.05)
+        loud = self.sine(300, 10 ** (-20 / 20), seconds=2.0)
+        out = self.render(loud, "gate_on=on", "gate_thresh=-40", "gate_range=30")
+        self.assertAlmostEqual(db(amplitude_at(out[:, 0], 300)), -20.0, delta=0.01)
+
+
+if __name__ == "__main__":
+    unittest.main()
