@@ -1,0 +1,280 @@
+// Interposes the C allocator and the pthread lock calls, so every allocation and every lock the
+// audio thread makes inside processBlock is counted, whoever makes it: our code, JUCE, the
+// standard library (operator new, std::mutex) or anything they call. Only the thread that is
+// inside processBlock counts; the message thread keeps changing state meanwhile.
+
+#include "ProcessorFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <pthread.h>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace
+{
+thread_local bool insideProcessBlock = false;
+std::atomic<long> heapCalls { 0 };
+std::atomic<long> lockCalls { 0 };
+
+inline void countHeap() noexcept
+{
+    if (insideProcessBlock)
+        heapCalls.fetch_add (1, std::memory_order_relaxed);
+}
+
+inline void countLock() noexcept
+{
+    if (insideProcessBlock)
+        lockCalls.fetch_add (1, std::memory_order_relaxed);
+}
+} // namespace
+
+// glibc's own entry points, which the replacements below forward to.
+extern "C"
+{
+void* __libc_malloc (size_t);
+void* __libc_calloc (size_t, size_t);
+void* __libc_realloc (void*, size_t);
+void* __libc_memalign (size_t, size_t);
+void __libc_free (void*);
+// The lock functions' aliases exist only as versioned compatibility symbols: bind to those.
+int realMutexLock (pthread_mutex_t*);
+int realMutexTrylock (pthread_mutex_t*);
+int realRwlockRdlock (pthread_rwlock_t*);
+int realRwlockWrlock (pthread_rwlock_t*);
+__asm__ (".symver realMutexLock, __pthread_mutex_lock@GLIBC_2.2.5");
+__asm__ (".symver realMutexTrylock, __pthread_mutex_trylock@GLIBC_2.2.5");
+__asm__ (".symver realRwlockRdlock, __pthread_rwlock_rdlock@GLIBC_2.2.5");
+__asm__ (".symver realRwlockWrlock, __pthread_rwlock_wrlock@GLIBC_2.2.5");
+
+void* malloc (size_t size)
+{
+    countHeap();
+    return __libc_malloc (size);
+}
+
+void* calloc (size_t count, size_t size)
+{
+    countHeap();
+    return __libc_calloc (count, size);
+}
+
+void* realloc (void* p, size_t size)
+{
+    countHeap();
+    return __libc_realloc (p, size);
+}
+
+void free (void* p)
+{
+    // Freeing can take the allocator's arena lock or return memory to the system: as bad as
+    // allocating.
+    if (p != nullptr)
+        countHeap();
+    __libc_free (p);
+}
+
+void* memalign (size_t alignment, size_t size)
+{
+    countHeap();
+    return __libc_memalign (alignment, size);
+}
+
+void* aligned_alloc (size_t alignment, size_t size)
+{
+    countHeap();
+    return __libc_memalign (alignment, size);
+}
+
+int posix_memalign (void** out, size_t alignment, size_t size)
+{
+    countHeap();
+    void* p = __libc_memalign (alignment, size);
+    if (p == nullptr)
+        return ENOMEM;
+    *out = p;
+    return 0;
+}
+
+int pthread_mutex_lock (pthread_mutex_t* m)
+{
+    countLock();
+    return realMutexLock (m);
+}
+
+int pthread_mutex_trylock (pthread_mutex_t* m)
+{
+    countLock();
+    return realMutexTrylock (m);
+}
+
+int pthread_rwlock_rdlock (pthread_rwlock_t* l)
+{
+    countLock();
+    return realRwlockRdlock (l);
+}
+
+int pthread_rwlock_wrlock (pthread_rwlock_t* l)
+{
+    countLock();
+    return realRwlockWrlock (l);
+}
+} // extern "C"
+
+using namespace velmor::test;
+
+namespace
+{
+struct Counts
+{
+    long heap = 0, locks = 0;
+};
+
+// Runs the audio on a thread of its own, as a host does, counting only inside processBlock.
+// The calling thread meanwhile plays the message thread: it moves parameters, saves and
+// restores state and reads the meters, as an open editor and the host would.
+template <typename Audio>
+Counts countOnAudioThread (VelmorAudioProcessor& processor, Audio&& audio)
+{
+    heapCalls = 0;
+    lockCalls = 0;
+    std::atomic<bool> done { false };
+    std::thread audioThread ([&]
+    {
+        audio ([] (VelmorAudioProcessor& p, juce::AudioBuffer<float>& block)
+        {
+            juce::MidiBuffer midi;
+            insideProcessBlock = true;
+            p.processBlock (block, midi);
+            insideProcessBlock = false;
+        });
+        done = true;
+    });
+
+    std::mt19937 rng (3);
+    const auto savedA = [&] { juce::MemoryBlock b; processor.getStateInformation (b); return b; }();
+    while (! done)
+    {
+        auto* parameter = processor.getParameters()[(int) (rng() % (unsigned) processor.getParameters().size())];
+        parameter->setValueNotifyingHost ((float) (rng() % 1000) / 999.0f);
+        velmor::ChannelStripParams snapshot;
+        processor.makeParamSnapshot (snapshot);
+        processor.getMeterFeed().inPeakL.exchange (0.0f);
+        if (rng() % 8 == 0)
+            processor.setStateInformation (savedA.getData(), (int) savedA.getSize());
+        std::this_thread::yield();
+    }
+    audioThread.join();
+    return { heapCalls.load(), lockCalls.load() };
+}
+
+using ProcessFn = void (*) (VelmorAudioProcessor&, juce::AudioBuffer<float>&);
+
+// Feeds a whole buffer through process in host blocks of the given sizes, cycling through them.
+void feed (VelmorAudioProcessor& p, juce::AudioBuffer<float>& audio, std::vector<int> sizes, ProcessFn process)
+{
+    size_t next = 0;
+    for (int start = 0; start < audio.getNumSamples();)
+    {
+        const int n = std::min (sizes[next++ % sizes.size()], audio.getNumSamples() - start);
+        juce::AudioBuffer<float> view (audio.getArrayOfWritePointers(), audio.getNumChannels(), start, n);
+        process (p, view);
+        start += std::max (n, 1);
+    }
+}
+
+void engageEveryStage (VelmorAudioProcessor& p)
+{
+    const std::pair<const char*, float> settings[] = {
+        { "console", 1 }, { "drive", 30 }, { "hpf", 80 }, { "lpf", 8000 }, { "lf_gain", 6 }, { "lmf_gain", -4 },
+        { "hmf_gain", 5 }, { "hf_gain", 3 }, { "gate_on", 1 }, { "gate_thresh", -30 }, { "tr_attack", 60 },
+        { "tr_sustain", -30 }, { "comp_on", 1 }, { "comp_thresh", -30 }, { "comp_auto", 1 }, { "comp_hpsc", 100 },
+        { "level_match", 1 }, { "input", 18 }
+    };
+    for (auto [id, value] : settings)
+        setReal (p, id, value);
+}
+} // namespace
+
+TEST (AudioThreadRealtime, InterpositionSeesAllocationsAndLocks)
+{
+    // The counters must see what the real test looks for, or a zero there proves nothing.
+    heapCalls = 0;
+    lockCalls = 0;
+    insideProcessBlock = true;
+    {
+        std::vector<int> v (100);
+        std::mutex m;
+        const std::lock_guard<std::mutex> lock (m);
+        juce::CriticalSection cs;
+        const juce::ScopedLock juceLock (cs);
+        juce::HeapBlock<float> block (64);
+        v[1] = block[0] = 1;
+    }
+    insideProcessBlock = false;
+    EXPECT_GE (heapCalls.load(), 4);
+    EXPECT_GE (lockCalls.load(), 2);
+}
+
+struct RealtimeCase
+{
+    const char* name;
+    double sampleRate;
+    int preparedBlock;
+    bool mono;
+    std::vector<int> hostBlocks;
+};
+
+class AudioThreadRealtime : public testing::TestWithParam<RealtimeCase>
+{
+};
+
+TEST_P (AudioThreadRealtime, ProcessBlockNeitherAllocatesNorLocks)
+{
+    const auto& c = GetParam();
+    VelmorAudioProcessor p;
+    if (c.mono)
+    {
+        ASSERT_TRUE (setLayout (p, juce::AudioChannelSet::mono(), juce::AudioChannelSet::mono()));
+    }
+    engageEveryStage (p);
+    p.prepareToPlay (c.sampleRate, c.preparedBlock);
+
+    const int channels = c.mono ? 1 : 2;
+    const int second = (int) c.sampleRate;
+    // Loud noise, then 1.5 s of exact silence (the engine falls asleep), then noise again
+    // (it wakes with a full reset): every path of the chain, the sleep logic included.
+    auto audio = noiseBuffer (channels, 4 * second, 2.0f, 11);
+    for (int ch = 0; ch < channels; ++ch)
+        audio.clear (ch, second, second * 3 / 2);
+
+    const auto counts = countOnAudioThread (p, [&] (ProcessFn process)
+    {
+        feed (p, audio, c.hostBlocks, process);
+        // Routing, delta, bypass and Safety switched between blocks, from the audio side too.
+        for (const char* id : { "dyn_before_eq", "sc_int", "delta", "bypass", "guard" })
+        {
+            setReal (p, id, 1.0f - p.getTree().getParameter (id)->getValue());
+            juce::AudioBuffer<float> tail (audio.getArrayOfWritePointers(), channels, 0, second / 4);
+            feed (p, tail, c.hostBlocks, process);
+        }
+        juce::AudioBuffer<float> empty (audio.getArrayOfWritePointers(), channels, 0, 0);
+        process (p, empty);
+    });
+
+    EXPECT_EQ (counts.heap, 0) << "heap calls on the audio thread";
+    EXPECT_EQ (counts.locks, 0) << "lock calls on the audio thread";
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Cases, AudioThreadRealtime,
+    testing::Values (RealtimeCase { "Stereo48kPreparedSize", 48000.0, 512, false, { 512 } },
+                     RealtimeCase { "Stereo44kVariableAndOversizedBlocks", 44100.0, 256, false, { 1, 256, 700, 31, 512 } },
+                     RealtimeCase { "Mono96k", 96000.0, 128, true, { 128, 64, 3 } },
+                     RealtimeCase { "Stereo192kSingleSamples", 192000.0, 1, false, { 1 } },
+                     RealtimeCase { "Stereo384kLargeBlocks", 384000.0, 4096, false, { 4096, 8192 } }),
+    [] (const testing::TestParamInfo<RealtimeCase>& param) { return std::string (param.param.name); });

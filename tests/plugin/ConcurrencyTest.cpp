@@ -1,0 +1,191 @@
+// The processor used from several threads at once, as hosts do: audio on its own thread, state
+// saved and restored from another, the editor's timers and the A/B and undo buttons on the
+// message thread. Built with -DVELMOR_SANITIZE=thread these run under ThreadSanitizer
+// (scripts/tsan.sh).
+
+#include "ProcessorFixture.h"
+#include "ui/VelmorAudioProcessorEditor.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <memory>
+#include <thread>
+
+using namespace velmor::test;
+
+namespace
+{
+// Processes noise in host blocks on a thread of its own until stopped.
+class AudioThread
+{
+public:
+    AudioThread (VelmorAudioProcessor& p, int channels, int blockSize)
+        : audio (noiseBuffer (channels, blockSize * 64, 1.5f, 5)),
+          thread ([this, &p, blockSize]
+          {
+              juce::MidiBuffer midi;
+              for (int start = 0; ! stopping; start = (start + blockSize) % audio.getNumSamples())
+              {
+                  juce::AudioBuffer<float> block (audio.getNumChannels(), blockSize);
+                  for (int ch = 0; ch < audio.getNumChannels(); ++ch)
+                      block.copyFrom (ch, 0, audio, ch, start, blockSize);
+                  p.processBlock (block, midi);
+                  for (int ch = 0; ch < block.getNumChannels(); ++ch)
+                      for (int i = 0; i < blockSize; ++i)
+                          if (! std::isfinite (block.getSample (ch, i)))
+                              ++nonFinite;
+                  ++blocks;
+              }
+          })
+    {
+    }
+
+    ~AudioThread() { stop(); }
+
+    void stop()
+    {
+        stopping = true;
+        if (thread.joinable())
+            thread.join();
+    }
+
+    // Waits until at least n more blocks have run, so each step overlaps real processing.
+    void waitForBlocks (long n) const
+    {
+        const long target = blocks + n;
+        while (blocks < target && ! stopping)
+            std::this_thread::yield();
+    }
+
+    std::atomic<long> blocks { 0 };
+    std::atomic<long> nonFinite { 0 };
+
+private:
+    juce::AudioBuffer<float> audio;
+    std::atomic<bool> stopping { false };
+    std::thread thread;
+};
+
+juce::MemoryBlock stateWith (std::initializer_list<std::pair<const char*, float>> settings)
+{
+    VelmorAudioProcessor source;
+    for (auto [id, value] : settings)
+        setReal (source, id, value);
+    juce::MemoryBlock block;
+    source.getStateInformation (block);
+    return block;
+}
+
+const juce::MemoryBlock& stateA()
+{
+    static const auto block = stateWith ({ { "drive", 20 }, { "comp_on", 1 }, { "hpf", 120 }, { "console", 1 } });
+    return block;
+}
+
+const juce::MemoryBlock& stateB()
+{
+    static const auto block = stateWith ({ { "drive", 3 }, { "gate_on", 1 }, { "lf_gain", -9 }, { "bypass", 1 } });
+    return block;
+}
+
+void restore (VelmorAudioProcessor& p, const juce::MemoryBlock& block)
+{
+    p.setStateInformation (block.getData(), (int) block.getSize());
+}
+
+juce::MemoryBlock save (VelmorAudioProcessor& p)
+{
+    juce::MemoryBlock block;
+    p.getStateInformation (block);
+    return block;
+}
+} // namespace
+
+TEST (Concurrency, StateSavedAndRestoredFromAnotherThreadWhileProcessing)
+{
+    VelmorAudioProcessor p;
+    p.prepareToPlay (48000.0, 256);
+    AudioThread audio (p, 2, 256);
+
+    std::thread stateThread ([&]
+    {
+        for (int i = 0; i < 60; ++i)
+        {
+            restore (p, i % 2 == 0 ? stateA() : stateB());
+            juce::MemoryBlock copy = save (p);
+            EXPECT_GT (copy.getSize(), 8u);
+            audio.waitForBlocks (1);
+        }
+        restore (p, stateB());
+    });
+    stateThread.join();
+    audio.waitForBlocks (4);
+    audio.stop();
+
+    EXPECT_GT (audio.blocks.load(), 60);
+    EXPECT_EQ (audio.nonFinite.load(), 0);
+    EXPECT_EQ (save (p), stateB()) << "the last restore is the state that stays";
+}
+
+TEST (Concurrency, OpenEditorWhileProcessingAndRestoringOnOtherThreads)
+{
+    VelmorAudioProcessor p;
+    p.prepareToPlay (44100.0, 128);
+    AudioThread audio (p, 2, 128);
+
+    std::atomic<bool> restoring { true };
+    std::thread stateThread ([&]
+    {
+        for (int i = 0; restoring; ++i)
+        {
+            restore (p, i % 2 == 0 ? stateA() : stateB());
+            audio.waitForBlocks (2);
+        }
+    });
+
+    // The editor's timers (meters, displays, restored-state follow-up) run on this, the
+    // message thread, three times over with a fresh editor each time.
+    for (int round = 0; round < 3; ++round)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (p.createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (250);
+        p.editorBeingDeleted (editor.get());
+    }
+
+    restoring = false;
+    stateThread.join();
+    audio.stop();
+    EXPECT_EQ (audio.nonFinite.load(), 0);
+}
+
+TEST (Concurrency, SlotsUndoAndPresetsOnMessageThreadWhileProcessing)
+{
+    VelmorAudioProcessor p;
+    ASSERT_TRUE (setLayout (p, juce::AudioChannelSet::mono(), juce::AudioChannelSet::mono()));
+    p.prepareToPlay (96000.0, 64);
+    AudioThread audio (p, 1, 64);
+
+    const auto presetFile = juce::File::createTempFile (".vpreset");
+    for (int i = 0; i < 20; ++i)
+    {
+        p.beginUndoTransaction();
+        setReal (p, "drive", (float) (i % 24));
+        p.selectSlot (i % 2);
+        p.copyToOtherSlot();
+        p.undo();
+        if (i % 5 == 0)
+        {
+            p.resetToInit();
+            ASSERT_TRUE (p.savePresetFile (presetFile));
+            ASSERT_TRUE (p.loadPresetFile (presetFile));
+        }
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+        audio.waitForBlocks (1);
+    }
+    audio.stop();
+    presetFile.deleteFile();
+    EXPECT_EQ (audio.nonFinite.load(), 0);
+}

@@ -1,0 +1,24 @@
+#include "Checks.h"
+
+namespace velmor::validate
+{
+
+const std::vector<Check>& allChecks()
+{
+    static const std::vector<Check> checks {
+        { "rates", "every rate 22.05-384 kHz x blocks 1-4096, re-prepared without release", false, checkRatesAndBlockSizes },
+        { "variable-blocks", "block sizes changing within one run, 0 included", false, checkVariableBlockSizes },
+        { "oversized-block", "blocks twice the prepared size equal prepared-size blocks", false, checkOversizedBlock },
+        { "automation", "every parameter random every 32 samples", false, checkRandomAutomation },
+        { "state-roundtrip", "get, set, get is byte-identical", false, checkStateRoundTrip },
+        { "state-random", "random states round-trip every parameter", false, checkRandomStates },
+        { "parameter-text", "text to value to text for every parameter", false, checkParameterTexts },
+        { "state-thread", "state set from another thread while processing", false, checkStateFromOtherThread },
+        { "layouts", "mono and stereo accepted, others refused, usable after a refusal", true, checkBusLayouts },
+        { "editor-before-prepare", "editor opened before prepareToPlay", false, checkEditorBeforePrepare },
+        { "editor-while-processing", "editor opened and closed while processing", false, checkEditorWhileProcessing },
+    };
+    return checks;
+}
+
+} // namespace velmor::validate
