@@ -67,8 +67,9 @@ namespace
 
         void addFloat (const char* id, const char* name, juce::NormalisableRange<float> range, float def, Format format)
         {
-            auto attributes = juce::AudioParameterFloatAttributes().withStringFromValueFunction (
-                [format] (float value, int) { return format (value); });
+            auto attributes = juce::AudioParameterFloatAttributes()
+                                  .withStringFromValueFunction ([format] (float value, int) { return format (value); })
+                                  .withValueFromStringFunction ([] (const juce::String& text) { return formats::parseValue (text); });
             layout.add (std::make_unique<juce::AudioParameterFloat> (nextId (id), name, range, def, attributes));
         }
 

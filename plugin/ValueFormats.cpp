@@ -1,6 +1,7 @@
 #include "ValueFormats.h"
 
 #include <cmath>
+#include <limits>
 
 namespace velmor::formats
 {
@@ -65,6 +66,20 @@ juce::String formatRatio (float value)
     if (x >= 99.5)
         return juce::String (juce::CharPointer_UTF8 ("\xe2\x88\x9e:1"));
     return (x < 10.0 ? fixed (x, 1) : roundedInteger (x)) + ":1";
+}
+
+float parseValue (const juce::String& text)
+{
+    const auto t = text.trim();
+    if (t.equalsIgnoreCase ("OFF"))
+        return 0.0f;
+    if (t.startsWith (juce::String (juce::CharPointer_UTF8 ("\xe2\x88\x9e"))))
+        return std::numeric_limits<float>::max(); // the range's legal-value rule brings it to the top
+
+    const double number = t.getDoubleValue();
+    const auto unit = t.trimCharactersAtStart ("+-0123456789.eE").trim();
+    const bool larger = unit.startsWithIgnoreCase ("kHz") || unit == "s";
+    return static_cast<float> (larger ? number * 1000.0 : number);
 }
 
 } // namespace velmor::formats

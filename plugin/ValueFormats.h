@@ -14,4 +14,10 @@ juce::String formatTime (float x);
 juce::String formatPercent (float x);
 juce::String formatSignedPercent (float x);
 juce::String formatRatio (float x);
+
+// Text to value for every float parameter: the leading number in the parameter's own unit,
+// scaled when the text carries the larger unit the formats above switch to ("12.0 kHz",
+// "1.20 s"), "OFF" as 0 and "â:1" as the top of the range, so every text the
+// parameter shows reads back as the same value.
+float parseValue (const juce::String& text);
 } // namespace velmor::formats
