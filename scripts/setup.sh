@@ -14,6 +14,7 @@ packages=(
   xvfb xauth x11-utils
   ffmpeg sox python3 python3-numpy python3-scipy
   libbenchmark-dev lsp-plugins-lv2 x42-plugins valgrind
+  clang-14 libclang-rt-14-dev
   x11-apps dpkg-dev locales
   g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64
 )

@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Builds the processor's tests with ThreadSanitizer in build-tsan/ and runs the concurrency
+# tests under it (a private Xvfb display for the editor they open). Extra arguments go to ctest.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh
+
+build=${VELMOR_TSAN_BUILD:-build-tsan}
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMOR_SANITIZE=thread \
+  -DVELMOR_BUILD_BENCH=OFF >/dev/null
+cmake --build "$build" --target velmor_concurrency_tests --parallel "$(nproc)"
+
+display=":$((90 + RANDOM % 100))"
+Xvfb "$display" -screen 0 1600x1200x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+trap 'kill $xvfb_pid 2>/dev/null || true' EXIT
+export DISPLAY="$display"
+
+# Any report fails the run.
+export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ${TSAN_OPTIONS:-}"
+cd "$build"
+ctest -L concurrency --output-on-failure "$@"
