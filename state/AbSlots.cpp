@@ -25,7 +25,7 @@ void AbSlots::selectSlot (juce::AudioProcessorValueTreeState& tree, int index)
                 incoming.removeProperty (key, nullptr);
         }
 
-        state::completeParameterChildren (incoming);
+        state::dropUnusableValues (incoming);
         tree.replaceState (incoming);
     }
 

@@ -1,99 +1,274 @@
 #include "BoundedXml.h"
 
-#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace velmor::state
 {
 
 namespace
 {
-    using Pointer = juce::String::CharPointerType;
-
-    bool startsWith (Pointer p, const char* prefix)
+    // A single pass over the UTF-8 bytes; it never recurses, so its own depth is not a risk.
+    class PlainXmlChecker
     {
-        return p.compareUpTo (juce::CharPointer_ASCII (prefix), (int) std::strlen (prefix)) == 0;
-    }
+    public:
+        explicit PlainXmlChecker (std::string_view textToCheck) : text (textToCheck) {}
 
-    // Moves p past the next occurrence of terminator; false when there is none.
-    bool skipPast (Pointer& p, const char* terminator)
-    {
-        const int index = p.indexOf (juce::CharPointer_ASCII (terminator));
-        if (index < 0)
-            return false;
-        p += index + (int) std::strlen (terminator);
-        return true;
-    }
-
-    // Moves p past the '>' that closes the tag p is in, stepping over quoted attribute values
-    // (which may hold '>' and "/>"). Reports whether the tag closed itself with "/>".
-    bool skipTag (Pointer& p, bool& selfClosing)
-    {
-        juce::juce_wchar previous = 0;
-        while (! p.isEmpty())
+        bool isAcceptable()
         {
-            const auto c = p.getAndAdvance();
-            if (c == '"' || c == '\'')
-            {
-                const int end = p.indexOf (c);
-                if (end < 0)
-                    return false;
-                p += end + 1;
-                previous = c;
-                continue;
-            }
-            if (c == '>')
-            {
-                selfClosing = previous == '/';
-                return true;
-            }
-            previous = c;
-        }
-        return false;
-    }
-
-    bool isAcceptableMarkup (const juce::String& text, int maxDepth)
-    {
-        int depth = 0;
-        auto p = text.getCharPointer();
-        while (! p.isEmpty())
-        {
-            if (p.getAndAdvance() != '<')
-                continue;
-
-            bool ok = true;
-            if (startsWith (p, "!--"))
-                ok = skipPast (p, "-->");
-            else if (startsWith (p, "![CDATA["))
-                ok = skipPast (p, "]]>");
-            else if (*p == '!')
+            if (! skipProlog() || ! startTag())
                 return false;
-            else if (*p == '?')
-                ok = skipPast (p, "?>");
-            else if (*p == '/')
+
+            while (! open.empty())
             {
-                --depth;
-                ok = skipPast (p, ">");
-            }
-            else
-            {
-                if (++depth > maxDepth)
+                if (atEnd())
                     return false;
-                bool selfClosing = false;
-                ok = skipTag (p, selfClosing);
-                if (selfClosing)
-                    --depth;
+                if (peek() != '<')
+                {
+                    if (! characterData())
+                        return false;
+                }
+                else if (startsWith ("<!--"))
+                {
+                    if (! comment())
+                        return false;
+                }
+                else if (startsWith ("</"))
+                {
+                    if (! endTag())
+                        return false;
+                }
+                else if (! startTag())
+                {
+                    return false;
+                }
             }
 
-            if (! ok)
-                return false; // unterminated markup: the parser would reject it anyway
+            // After the root: only whitespace and comments.
+            for (;;)
+            {
+                skipWhitespace();
+                if (atEnd())
+                    return true;
+                if (! startsWith ("<!--") || ! comment())
+                    return false;
+            }
         }
-        return true;
-    }
+
+    private:
+        std::string_view text;
+        size_t pos = 0;
+        std::vector<std::string_view> open;
+
+        bool atEnd() const { return pos >= text.size(); }
+        char peek() const { return atEnd() ? '\0' : text[pos]; }
+        bool startsWith (std::string_view s) const { return text.substr (pos, s.size()) == s; }
+
+        static bool isSpace (char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+        static bool isNameStart (char c)
+        {
+            return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':';
+        }
+        static bool isNameChar (char c)
+        {
+            return isNameStart (c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
+        }
+
+        void skipWhitespace()
+        {
+            while (! atEnd() && isSpace (text[pos]))
+                ++pos;
+        }
+
+        bool skipPast (std::string_view terminator)
+        {
+            const auto found = text.find (terminator, pos);
+            if (found == std::string_view::npos)
+                return false;
+            pos = found + terminator.size();
+            return true;
+        }
+
+        bool comment()
+        {
+            pos += 4;
+            return skipPast ("-->");
+        }
+
+        bool skipProlog()
+        {
+            if (startsWith ("\xEF\xBB\xBF"))
+                pos += 3;
+            for (;;)
+            {
+                skipWhitespace();
+                if (startsWith ("<?"))
+                {
+                    if (! skipPast ("?>"))
+                        return false;
+                }
+                else if (startsWith ("<!--"))
+                {
+                    if (! comment())
+                        return false;
+                }
+                else
+                {
+                    return true;
+                }
+            }
+        }
+
+        std::string_view name()
+        {
+            const size_t start = pos;
+            if (! isNameStart (peek()))
+                return {};
+            while (! atEnd() && isNameChar (text[pos]))
+                ++pos;
+            return text.substr (start, pos - start);
+        }
+
+        // "&amp;", "&lt;", "&gt;", "&quot;", "&apos;", "&#123;" or "&#x1F;" (a Unicode scalar).
+        bool reference()
+        {
+            ++pos;
+            for (std::string_view entity : { "amp;", "lt;", "gt;", "quot;", "apos;" })
+                if (startsWith (entity))
+                {
+                    pos += entity.size();
+                    return true;
+                }
+
+            if (peek() != '#')
+                return false;
+            ++pos;
+            const bool hex = peek() == 'x';
+            if (hex)
+                ++pos;
+
+            long code = 0;
+            int digits = 0;
+            for (; ! atEnd() && text[pos] != ';'; ++pos, ++digits)
+            {
+                const char c = text[pos];
+                int value = -1;
+                if (c >= '0' && c <= '9')
+                    value = c - '0';
+                else if (hex && c >= 'a' && c <= 'f')
+                    value = c - 'a' + 10;
+                else if (hex && c >= 'A' && c <= 'F')
+                    value = c - 'A' + 10;
+                if (value < 0 || digits >= 8)
+                    return false;
+                code = code * (hex ? 16 : 10) + value;
+            }
+            if (atEnd() || digits == 0 || code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+                return false;
+            ++pos; // ';'
+            return true;
+        }
+
+        bool characterData()
+        {
+            while (! atEnd() && text[pos] != '<')
+            {
+                if (text[pos] == '&')
+                {
+                    if (! reference())
+                        return false;
+                }
+                else
+                {
+                    ++pos;
+                }
+            }
+            return true;
+        }
+
+        bool attributeValue()
+        {
+            const char quote = peek();
+            if (quote != '"' && quote != '\'')
+                return false;
+            ++pos;
+            while (! atEnd() && text[pos] != quote)
+            {
+                if (text[pos] == '<')
+                    return false;
+                if (text[pos] == '&')
+                {
+                    if (! reference())
+                        return false;
+                }
+                else
+                {
+                    ++pos;
+                }
+            }
+            if (atEnd())
+                return false;
+            ++pos;
+            return true;
+        }
+
+        bool startTag()
+        {
+            if (peek() != '<')
+                return false;
+            ++pos;
+            const auto tagName = name();
+            if (tagName.empty())
+                return false;
+
+            for (;;)
+            {
+                const size_t beforeSpace = pos;
+                skipWhitespace();
+                if (startsWith ("/>"))
+                {
+                    pos += 2;
+                    return true;
+                }
+                if (peek() == '>')
+                {
+                    ++pos;
+                    if ((int) open.size() >= maxXmlNesting)
+                        return false;
+                    open.push_back (tagName);
+                    return true;
+                }
+                if (pos == beforeSpace || name().empty())
+                    return false;
+                skipWhitespace();
+                if (peek() != '=')
+                    return false;
+                ++pos;
+                skipWhitespace();
+                if (! attributeValue())
+                    return false;
+            }
+        }
+
+        bool endTag()
+        {
+            pos += 2;
+            const auto tagName = name();
+            skipWhitespace();
+            if (tagName.empty() || tagName != open.back() || peek() != '>')
+                return false;
+            ++pos;
+            open.pop_back();
+            return true;
+        }
+    };
 } // namespace
 
 std::unique_ptr<juce::XmlElement> parseBoundedXml (const juce::String& text)
 {
-    if (! isAcceptableMarkup (text, maxXmlNesting))
+    const auto utf8 = text.toStdString();
+    if (! PlainXmlChecker (utf8).isAcceptable())
         return {};
     return juce::parseXML (text);
 }

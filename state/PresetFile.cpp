@@ -45,9 +45,12 @@ namespace
 
 juce::File getPresetsFolder()
 {
-    auto base = platform::userDocumentsFolder();
-    if (base == juce::File())
-        base = platform::userApplicationDataFolder();
+    return presetsFolderUnder (platform::userDocumentsFolder(), platform::userApplicationDataFolder());
+}
+
+juce::File presetsFolderUnder (const juce::File& documents, const juce::File& applicationData)
+{
+    const auto base = documents != juce::File() ? documents : applicationData;
     if (base == juce::File())
         return {};
     return base.getChildFile ("Sandovirelle").getChildFile ("Velmor").getChildFile ("Presets");
@@ -79,8 +82,7 @@ juce::File presetFileForName (const juce::File& folder, const juce::String& name
 
 juce::File withPresetExtension (const juce::File& chosen)
 {
-    // Compared exactly: on Linux "*.vpreset" would not list "Kick.VPRESET".
-    if (chosen.getFileExtension() == presetExtension)
+    if (chosen.hasFileExtension (presetExtension))
         return chosen;
     return chosen.withFileExtension (presetExtension);
 }
@@ -103,7 +105,7 @@ juce::ValueTree readPresetTree (const juce::File& file)
 
     // Read as text and parsed from text: a file-based parse could follow a DOCTYPE to other files.
     const auto xml = state::parseBoundedXml (file.loadFileAsString());
-    if (xml == nullptr || ! xml->hasTagName (state::ids::stateType.toString()))
+    if (xml == nullptr || xml->getTagName() != state::ids::stateType.toString()) // exactly, as for blocks
         return {};
     return juce::ValueTree::fromXml (*xml);
 }

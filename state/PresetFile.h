@@ -12,6 +12,7 @@ inline constexpr const char* presetExtension = ".vpreset";
 // presets go under the per-user application-data folder (beside the settings file) instead,
 // so saving still works and stays private to the user; an invalid File when neither exists.
 juce::File getPresetsFolder();
+juce::File presetsFolderUnder (const juce::File& documents, const juce::File& applicationData);
 
 // The text after the platform's last path separator, without what follows the path's last
 // "." when that dot lies after the separator: C:\P\My.kick.vpreset gives My.kick.

@@ -39,7 +39,9 @@ juce::ValueTree readStateBlock (const void* data, int sizeInBytes)
     padded.copyFrom (bytes + headerSize, 0, (size_t) textLength);
     const auto text = juce::String::fromUTF8 (static_cast<const char*> (padded.getData()), textLength);
     const auto xml = parseBoundedXml (text);
-    if (xml == nullptr || ! xml->hasTagName (ids::stateType.toString()))
+    // Compared exactly: the framework's hasTagName ignores case, and a "state" root would
+    // change the live tree's type.
+    if (xml == nullptr || xml->getTagName() != ids::stateType.toString())
         return {};
 
     auto tree = juce::ValueTree::fromXml (*xml);
@@ -47,7 +49,7 @@ juce::ValueTree readStateBlock (const void* data, int sizeInBytes)
         return {};
 
     tree.setProperty (ids::stateVersion, stateVersion, nullptr);
-    completeParameterChildren (tree);
+    dropUnusableValues (tree);
     return tree;
 }
 

@@ -10,7 +10,7 @@ namespace velmor::state
 // Stamps the version on the copy (never on the live tree) and writes the block.
 void writeStateBlock (juce::ValueTree stateCopy, juce::MemoryBlock& destination);
 
-// The tree a block holds, version-stamped and completed for replaceState; an invalid tree
+// The tree a block holds, version-stamped and with unusable values dropped; an invalid tree
 // when the block is refused (too short, wrong magic, zero or negative length, not XML,
 // nested too deep, or a root other than "STATE").
 juce::ValueTree readStateBlock (const void* data, int sizeInBytes);

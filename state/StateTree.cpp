@@ -1,7 +1,5 @@
 #include "StateTree.h"
 
-#include "plugin/ParameterIds.h"
-
 #include <cmath>
 
 namespace velmor::state
@@ -30,26 +28,16 @@ int readScopeTab (const juce::ValueTree& state)
     return juce::jlimit (0, 2, static_cast<int> (state.getProperty (ids::scopeTab, 2)));
 }
 
-void completeParameterChildren (juce::ValueTree& state)
+void dropUnusableValues (juce::ValueTree& state)
 {
+    // The framework connects a parameter to any child with its "id", whatever the tag.
     for (auto child : state)
     {
-        // The framework connects a parameter to any child with its "id", whatever the tag.
         if (! child.hasProperty (ids::value))
             continue;
         const double v = child.getProperty (ids::value);
         if (! std::isfinite (v))
             child.removeProperty (ids::value, nullptr);
-    }
-
-    for (const char* paramId : parameterIds)
-    {
-        if (! state.getChildWithProperty (ids::id, juce::String (paramId)).isValid())
-        {
-            juce::ValueTree child (ids::param);
-            child.setProperty (ids::id, juce::String (paramId), nullptr);
-            state.appendChild (child, nullptr);
-        }
     }
 }
 

@@ -32,10 +32,9 @@ bool readExpanded (const juce::ValueTree& state);
 double readUiScale (const juce::ValueTree& state);
 int readScopeTab (const juce::ValueTree& state);
 
-// Makes an incoming tree safe to hand to replaceState: drops "value"s that are not finite
-// numbers (the parameter then takes its default instead of passing NaN to the engine) and
-// adds an id-only PARAM child for every parameter that has none, because replaceState would
-// otherwise leave such a parameter at whatever value it had before.
-void completeParameterChildren (juce::ValueTree& state);
+// Removes every "value" that is not a finite number from an incoming tree, so that the
+// parameter takes its default (as it does for a missing value or a missing PARAM child)
+// instead of handing NaN or infinity to the engine.
+void dropUnusableValues (juce::ValueTree& state);
 
 } // namespace velmor::state

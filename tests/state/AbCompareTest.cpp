@@ -1,0 +1,197 @@
+#include "StateTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace velmor::test;
+namespace ids = velmor::state::ids;
+
+TEST (AbCompare, SwitchingKeepsEachSlotsSettings)
+{
+    VelmorAudioProcessor p;
+    EXPECT_EQ (p.currentSlot(), 0);
+
+    setRealValue (p, "drive", 20.0f);
+    p.selectSlot (1);
+    EXPECT_EQ (p.currentSlot(), 1);
+    EXPECT_FLOAT_EQ (realValue (p, "drive"), 20.0f); // first visit: B starts as a copy
+
+    setRealValue (p, "drive", 30.0f);
+    p.selectSlot (0);
+    EXPECT_FLOAT_EQ (realValue (p, "drive"), 20.0f);
+    p.selectSlot (1);
+    EXPECT_FLOAT_EQ (realValue (p, "drive"), 30.0f);
+
+    // Out-of-range indices are ignored.
+    p.selectSlot (2);
+    p.selectSlot (-1);
+    EXPECT_EQ (p.currentSlot(), 1);
+    EXPECT_FLOAT_EQ (realValue (p, "drive"), 30.0f);
+}
+
+TEST (AbCompare, FirstVisitChangesNothingAndClearsTheHistory)
+{
+    VelmorAudioProcessor p;
+    setEveryParameterAwayFromDefault (p);
+    const auto before = allValues (p);
+    ASSERT_TRUE (p.canUndo());
+
+    p.selectSlot (1);
+    EXPECT_EQ (allValues (p), before);
+    EXPECT_FALSE (p.canUndo());
+    EXPECT_FALSE (p.canRedo());
+}
+
+TEST (AbCompare, SelectingTheCurrentSlotKeepsTheHistory)
+{
+    VelmorAudioProcessor p;
+    p.beginUndoTransaction();
+    setRealValue (p, "drive", 25.0f);
+    p.selectSlot (0);
+    EXPECT_TRUE (p.canUndo());
+    EXPECT_TRUE (p.undo());
+    EXPECT_FLOAT_EQ (realValue (p, "drive"), 12.0f);
+}
+
+TEST (AbCompare, CopyToOtherSlotChangesNothingLive)
+{
+    VelmorAudioProcessor p;
+    setRealValue (p, "drive", 20.0f);
+    p.beginUndoTransaction();
+    setRealValue (p, "lf_gain", 5.0f);
+    const auto live = allValues (p);
+
+    p.copyToOtherSlot();
+    EXPECT_EQ (allValues (p), live);
+    EXPECT_EQ (p.currentSlot(), 0);
+    EXPECT_TRUE (p.canUndo());
+
+    setRealValue (p, "drive", 3.0f); // after the copy: only in A
+    p.selectSlot (1);
+    EXPECT_EQ (allValues (p), live);
+    p.selectSlot (0);
+    EXPECT_FLOAT_EQ (realValue (p, "drive"), 3.0f);
+
+    // From B, the copy goes to A.
+    p.selectSlot (1);
+    setRealValue (p, "drive", 33.0f);
+    p.copyToOtherSlot();
+    p.selectSlot (0);
+    EXPECT_FLOAT_EQ (realValue (p, "drive"), 33.0f);
+}
+
+TEST (AbCompare, MonitoringPresetNameAndScopeTabFollowTheSlotButTheViewStays)
+{
+    VelmorAudioProcessor p;
+    auto root = [&p] { return p.getTree().state; };
+
+    setRealValue (p, "bypass", 1.0f);
+    root().setProperty (ids::presetName, "Alpha", nullptr);
+    root().setProperty (ids::scopeTab, 0, nullptr);
+    root().setProperty (ids::expanded, false, nullptr);
+    root().setProperty (ids::uiScale, 1.0, nullptr);
+    p.selectSlot (1);
+
+    setRealValue (p, "bypass", 0.0f);
+    root().setProperty (ids::presetName, "Beta", nullptr);
+    root().setProperty (ids::scopeTab, 1, nullptr);
+    root().setProperty (ids::expanded, true, nullptr);
+    root().setProperty (ids::uiScale, 1.75, nullptr);
+
+    p.selectSlot (0);
+    EXPECT_FLOAT_EQ (realValue (p, "bypass"), 1.0f);
+    EXPECT_EQ (p.getPresetName(), "Alpha");
+    EXPECT_EQ (p.getScopeTab(), 0);
+    EXPECT_TRUE (p.isExpandedView());
+    EXPECT_DOUBLE_EQ (p.getUiScale(), 1.75);
+
+    root().setProperty (ids::uiScale, 0.75, nullptr);
+    p.selectSlot (1);
+    EXPECT_FLOAT_EQ (realValue (p, "bypass"), 0.0f);
+    EXPECT_EQ (p.getPresetName(), "Beta");
+    EXPECT_EQ (p.getScopeTab(), 1);
+    EXPECT_DOUBLE_EQ (p.getUiScale(), 0.75);
+
+    // The host sees the switch as ordinary parameter changes.
+    velmor::ChannelStripParams snapshot;
+    EXPECT_FALSE (p.makeParamSnapshot (snapshot).bypass);
+}
+
+TEST (AbCompare, SwitchClearsTheHistoryAndLeavesNothingToUndo)
+{
+    VelmorAudioProcessor p;
+    setRealValue (p, "drive", 20.0f);
+    p.selectSlot (1);
+    p.beginUndoTransaction();
+    setRealValue (p, "drive", 30.0f);
+    ASSERT_TRUE (p.canUndo());
+
+    p.selectSlot (0);
+    EXPECT_FALSE (p.canUndo());
+    EXPECT_FALSE (p.undo());
+    EXPECT_FLOAT_EQ (realValue (p, "drive"), 20.0f);
+}
+
+TEST (Undo, DragIsOneStepAndRedoBringsItBack)
+{
+    VelmorAudioProcessor p;
+    setRealValue (p, "lf_gain", 0.0f);
+
+    // Mouse-down, then a drag whose values the tree flushes now and then, as its timer would.
+    p.beginUndoTransaction();
+    for (int step = 1; step <= 10; ++step)
+    {
+        setRealValue (p, "lf_gain", (float) step);
+        if (step % 3 == 0)
+            p.getTree().copyState();
+    }
+    // Automation arriving without a mouse-down joins the open step.
+    setRealValue (p, "output", -6.0f);
+
+    ASSERT_TRUE (p.undo());
+    EXPECT_FLOAT_EQ (realValue (p, "lf_gain"), 0.0f);
+    EXPECT_FLOAT_EQ (realValue (p, "output"), 0.0f);
+    EXPECT_FALSE (p.canUndo());
+
+    ASSERT_TRUE (p.redo());
+    EXPECT_FLOAT_EQ (realValue (p, "lf_gain"), 10.0f);
+    EXPECT_FLOAT_EQ (realValue (p, "output"), -6.0f);
+    EXPECT_FALSE (p.canRedo());
+}
+
+TEST (Undo, StepsUndoInOrderAndANewChangeDropsTheRedo)
+{
+    VelmorAudioProcessor p;
+    const std::pair<const char*, float> gestures[] = { { "drive", 20.0f }, { "bypass", 1.0f }, { "hpf", 80.0f } };
+    for (auto [id, value] : gestures)
+    {
+        p.beginUndoTransaction();
+        setRealValue (p, id, value);
+    }
+
+    ASSERT_TRUE (p.undo());
+    EXPECT_FLOAT_EQ (realValue (p, "hpf"), 0.0f);
+    ASSERT_TRUE (p.undo());
+    EXPECT_FLOAT_EQ (realValue (p, "bypass"), 0.0f); // monitoring parameters are steps like any other
+    EXPECT_FLOAT_EQ (realValue (p, "drive"), 20.0f);
+    EXPECT_TRUE (p.canRedo());
+
+    p.beginUndoTransaction();
+    setRealValue (p, "drive", 5.0f);
+    EXPECT_FALSE (p.canRedo());
+    EXPECT_FALSE (p.redo());
+    EXPECT_FLOAT_EQ (realValue (p, "bypass"), 0.0f);
+
+    ASSERT_TRUE (p.undo());
+    EXPECT_FLOAT_EQ (realValue (p, "drive"), 20.0f);
+}
+
+TEST (Undo, RootPropertiesNeverEnterTheHistory)
+{
+    VelmorAudioProcessor p;
+    const auto file = juce::File::createTempFile (".vpreset");
+    p.beginUndoTransaction();
+    ASSERT_TRUE (p.savePresetFile (file));
+    p.getTree().state.setProperty (ids::expanded, true, nullptr);
+    EXPECT_FALSE (p.canUndo());
+    file.deleteFile();
+}

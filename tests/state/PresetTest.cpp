@@ -1,0 +1,417 @@
+#include "StateTestSupport.h"
+#include "TemporaryUser.h"
+#include "state/PresetFile.h"
+#include "state/PresetMenuModel.h"
+
+#include <gtest/gtest.h>
+
+using namespace velmor::test;
+namespace ids = velmor::state::ids;
+
+namespace
+{
+class PresetTest : public testing::Test
+{
+protected:
+    TemporaryUser user;
+    juce::File folder = velmor::getPresetsFolder();
+
+    juce::File writePreset (const juce::String& fileName, const juce::String& xml)
+    {
+        folder.createDirectory();
+        auto file = folder.getChildFile (fileName);
+        EXPECT_TRUE (file.replaceWithText (xml));
+        return file;
+    }
+};
+} // namespace
+
+TEST_F (PresetTest, PresetsFolderIsInDocumentsOrTheXdgDocumentsDirectory)
+{
+    EXPECT_EQ (folder, user.home().getChildFile ("Documents/Sandovirelle/Velmor/Presets"));
+
+    // user-dirs.dirs in the XDG config home names the Documents folder, as "$HOME/..." or absolute.
+    const auto config = user.home().getChildFile ("config");
+    ASSERT_TRUE (config.createDirectory());
+    user.env.set ("XDG_CONFIG_HOME", config.getFullPathName().toStdString());
+    user.home().getChildFile ("Dokumente").createDirectory();
+    user.outside().getChildFile ("Papers").createDirectory();
+
+    const std::pair<juce::String, juce::File> cases[] = {
+        { "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"", user.home().getChildFile ("Dokumente") },
+        { "  XDG_DOCUMENTS_DIR=\"" + user.outside().getChildFile ("Papers").getFullPathName() + "\"",
+          user.outside().getChildFile ("Papers") },
+        // Disabled (the home folder itself), relative, or missing on disk: ~/Documents.
+        { "XDG_DOCUMENTS_DIR=\"$HOME/\"", user.home().getChildFile ("Documents") },
+        { "XDG_DOCUMENTS_DIR=\"$HOME\"", user.home().getChildFile ("Documents") },
+        { "XDG_DOCUMENTS_DIR=\"Dokumente\"", user.home().getChildFile ("Documents") },
+        { "XDG_DOCUMENTS_DIR=\"$HOME/Gone\"", user.home().getChildFile ("Documents") },
+        { "XDG_MUSIC_DIR=\"$HOME/Dokumente\"", user.home().getChildFile ("Documents") },
+    };
+    for (const auto& [line, documents] : cases)
+    {
+        ASSERT_TRUE (config.getChildFile ("user-dirs.dirs").replaceWithText ("# written by a test\n" + line + "\n"));
+        EXPECT_EQ (velmor::getPresetsFolder(), documents.getChildFile ("Sandovirelle/Velmor/Presets")) << line;
+    }
+}
+
+TEST (PresetsFolder, FallsBackToTheApplicationDataFolderThenToNone)
+{
+    const juce::File docs ("/home/u/Documents"), appData ("/home/u/.config");
+    EXPECT_EQ (velmor::presetsFolderUnder (docs, appData), juce::File ("/home/u/Documents/Sandovirelle/Velmor/Presets"));
+    EXPECT_EQ (velmor::presetsFolderUnder ({}, appData), juce::File ("/home/u/.config/Sandovirelle/Velmor/Presets"));
+    EXPECT_EQ (velmor::presetsFolderUnder ({}, {}), juce::File());
+}
+
+TEST_F (PresetTest, WithNoPresetsFolderNothingIsListedWrittenOrOpened)
+{
+    const juce::File none;
+    VelmorAudioProcessor p;
+    EXPECT_TRUE (velmor::findPresetFiles (none).isEmpty());
+    EXPECT_TRUE (velmor::PresetMenuModel (none).presetFiles().isEmpty());
+    EXPECT_EQ (velmor::presetFileForName (none, "Kick"), juce::File());
+    EXPECT_FALSE (p.savePresetFile (velmor::presetFileForName (none, "Kick")));
+    EXPECT_EQ (p.getPresetName(), "");
+    EXPECT_FALSE (velmor::openPresetsFolder (none, [] (const juce::File&) { return true; }));
+}
+
+TEST (PresetName, FromPathUsesThePlatformSeparatorAndTheLastDotAfterIt)
+{
+    const std::tuple<const char*, juce::juce_wchar, const char*> cases[] = {
+        { "C:\\P\\Drums.vpreset", '\\', "Drums" },
+        { "C:\\P\\My.kick.vpreset", '\\', "My.kick" },
+        { "C:\\P.old\\Drums", '\\', "Drums" },
+        { "C:\\P\\.vpreset", '\\', "" },
+        { "Bare", '\\', "Bare" },
+        { "/home/u/P/Drums.vpreset", '/', "Drums" },
+        { "/home/u/P/My.kick.vpreset", '/', "My.kick" },
+        { "/home/u.v/P/Snare", '/', "Snare" },
+        // A backslash is an ordinary character in a Linux file name.
+        { "/home/u/P/a\\b.vpreset", '/', "a\\b" },
+    };
+    for (const auto& [path, separator, name] : cases)
+        EXPECT_EQ (velmor::presetNameFromPath (path, separator), juce::String (name)) << path;
+
+    EXPECT_EQ (velmor::presetNameFromPath ("/x/y/Bass.line.vpreset"), "Bass.line");
+}
+
+TEST_F (PresetTest, NamesFromOutsideNeverLeaveThePresetsFolder)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        { "Kick", "Kick.vpreset" },
+        { "My.kick", "My.kick.vpreset" },
+        { "", "Preset.vpreset" },
+        { "../../../.bashrc", "_.._.._.bashrc.vpreset" },
+        { "..", "Preset.vpreset" },
+        { "/etc/passwd", "_etc_passwd.vpreset" },
+        { "C:\\Windows\\win", "C__Windows_win.vpreset" },
+        { "a/../../b", "a_.._.._b.vpreset" },
+        { "  .hidden. ", "hidden.vpreset" },
+        { "tab\tand\nnewline", "tab_and_newline.vpreset" },
+        { "CON", "_CON.vpreset" },
+        { "lpt1.x", "_lpt1.x.vpreset" },
+        { "Console", "Console.vpreset" },
+        { "?*<>|\"", "______.vpreset" },
+    };
+    for (const auto& [name, fileName] : cases)
+    {
+        const auto file = velmor::presetFileForName (folder, name);
+        EXPECT_EQ (file.getParentDirectory(), folder) << name;
+        EXPECT_EQ (file.getFileName(), juce::String (fileName)) << name;
+    }
+    EXPECT_EQ (velmor::presetFileForName (folder, juce::String::repeatedString ("x", 500)).getFileName().length(), 100 + 8);
+
+    // A preset name restored from a host block goes through the same mapping.
+    VelmorAudioProcessor p;
+    restoreState (p, blockFromXmlText ("<STATE presetName=\"../../../../tmp/evil\"/>"));
+    ASSERT_EQ (p.getPresetName(), "../../../../tmp/evil");
+    const auto suggested = velmor::presetFileForName (folder, p.getPresetName());
+    EXPECT_EQ (suggested.getParentDirectory(), folder);
+    ASSERT_TRUE (p.savePresetFile (suggested));
+    EXPECT_EQ (velmor::findPresetFiles (folder), juce::Array<juce::File> { suggested });
+}
+
+TEST (PresetDialog, ChosenFilesTakeThePresetExtension)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        { "/p/Kick", "/p/Kick.vpreset" },
+        { "/p/Kick.txt", "/p/Kick.vpreset" },
+        { "/p/Kick.vpreset", "/p/Kick.vpreset" },
+        { "/p/Kick.VPRESET", "/p/Kick.VPRESET" },
+        { "/p/My.kick", "/p/My.vpreset" },
+    };
+    for (const auto& [chosen, expected] : cases)
+        EXPECT_EQ (velmor::withPresetExtension (juce::File (chosen)).getFullPathName(), juce::String (expected)) << chosen;
+}
+
+TEST_F (PresetTest, SaveWritesTheWholeTreeAndNamesThePreset)
+{
+    VelmorAudioProcessor p;
+    setRealValue (p, "drive", 20.0f);
+    setRealValue (p, "bypass", 1.0f);
+    p.getTree().state.setProperty (ids::scopeTab, 1, nullptr);
+
+    const auto file = velmor::withPresetExtension (folder.getChildFile ("Kick.txt"));
+    ASSERT_FALSE (folder.exists());
+    ASSERT_TRUE (p.savePresetFile (file));
+    EXPECT_EQ (p.getPresetName(), "Kick");
+    EXPECT_EQ (file.getFileName(), "Kick.vpreset");
+
+    const auto text = file.loadFileAsString();
+    EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<STATE"));
+    const auto xml = juce::parseXML (text);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getIntAttribute ("stateVersion"), 1);
+    EXPECT_EQ (xml->getStringAttribute ("presetName"), "Kick");
+    EXPECT_EQ (xml->getIntAttribute ("scopeTab"), 1);
+    EXPECT_TRUE (xml->hasAttribute ("expanded") && xml->hasAttribute ("uiScale"));
+    EXPECT_EQ (xml->getNumChildElements(), (int) velmor::parameterIds.size());
+    for (const char* id : velmor::parameterIds)
+        EXPECT_NE (xml->getChildByAttribute ("id", id), nullptr) << id;
+    EXPECT_EQ (xml->getChildByAttribute ("id", "drive")->getDoubleAttribute ("value"), 20.0);
+    EXPECT_EQ (xml->getChildByAttribute ("id", "bypass")->getDoubleAttribute ("value"), 1.0);
+
+    // The live tree is never stamped with the version; saving is not an undo step.
+    EXPECT_FALSE (p.getTree().state.hasProperty (ids::stateVersion));
+}
+
+TEST_F (PresetTest, FailedSaveChangesNothing)
+{
+    VelmorAudioProcessor p;
+    p.getTree().state.setProperty (ids::presetName, "Before", nullptr);
+    folder.createDirectory();
+    // A folder, not empty, where the file should go.
+    folder.getChildFile ("Taken.vpreset").getChildFile ("keep").create();
+    user.outside().replaceWithText ("a file, not a folder");
+
+    EXPECT_FALSE (p.savePresetFile (folder.getChildFile ("Taken.vpreset")));
+    EXPECT_FALSE (p.savePresetFile (user.outside().getChildFile ("Inside.vpreset")));
+    EXPECT_EQ (p.getPresetName(), "Before");
+}
+
+TEST_F (PresetTest, LoadingNeverTouchesMonitoringOrViewAndIsOneUndoStep)
+{
+    VelmorAudioProcessor saver;
+    setEveryParameterAwayFromDefault (saver);
+    saver.getTree().state.setProperty (ids::expanded, true, nullptr);
+    saver.getTree().state.setProperty (ids::uiScale, 2.0, nullptr);
+    saver.getTree().state.setProperty (ids::scopeTab, 0, nullptr);
+    const auto file = folder.getChildFile ("Everything.vpreset");
+    ASSERT_TRUE (saver.savePresetFile (file));
+
+    VelmorAudioProcessor p;
+    const auto before = allValues (p);
+    ASSERT_TRUE (p.loadPresetFile (file));
+
+    for (size_t i = 0; i < velmor::parameterIds.size(); ++i)
+    {
+        const char* id = velmor::parameterIds[i];
+        if (velmor::isMonitoringParameter (id))
+            EXPECT_EQ (realValue (p, id), before[i]) << id;
+        else
+            EXPECT_EQ (realValue (p, id), realValue (saver, id)) << id;
+    }
+    EXPECT_EQ (p.getPresetName(), "Everything");
+    EXPECT_FALSE (p.isExpandedView());
+    EXPECT_DOUBLE_EQ (p.getUiScale(), 1.0);
+    EXPECT_FALSE (p.getTree().state.hasProperty (ids::scopeTab));
+    EXPECT_FALSE (p.getTree().state.hasProperty (ids::stateVersion));
+
+    ASSERT_TRUE (p.undo());
+    EXPECT_EQ (allValues (p), before);
+    EXPECT_FALSE (p.canUndo());
+    ASSERT_TRUE (p.redo());
+    EXPECT_FLOAT_EQ (realValue (p, "drive"), realValue (saver, "drive"));
+}
+
+TEST_F (PresetTest, PartialPresetResetsTheRestAndLegalValuesApply)
+{
+    VelmorAudioProcessor p;
+    setEveryParameterAwayFromDefault (p);
+    const auto monitoring = std::vector<float> { realValue (p, "bypass"), realValue (p, "delta"), realValue (p, "guard") };
+
+    const auto file = writePreset ("Partial.vpreset",
+                                   "<STATE presetName=\"Ignored\" expanded=\"1\">"
+                                   "<PARAM id=\"drive\" value=\"20\"/>"
+                                   "<PARAM id=\"hpf\" value=\"12\"/>"
+                                   "<PARAM id=\"lf_freq\"/>"
+                                   "<PARAM id=\"lf_freq\" value=\"200\"/>"
+                                   "<PARAM id=\"comp_mix\" value=\"nan\"/>"
+                                   "<PARAM id=\"tr_shape\" value=\"1e30\"/>"
+                                   "<PARAM id=\"bypass\" value=\"0\"/>"
+                                   "</STATE>");
+    ASSERT_TRUE (p.loadPresetFile (file));
+
+    EXPECT_FLOAT_EQ (realValue (p, "drive"), 20.0f);
+    EXPECT_FLOAT_EQ (realValue (p, "hpf"), 20.0f);     // snapped up to the lowest frequency
+    EXPECT_FLOAT_EQ (realValue (p, "lf_freq"), 30.0f); // the first child counts; no "value" reads 0
+    EXPECT_FLOAT_EQ (realValue (p, "comp_mix"), 100.0f);
+    EXPECT_FLOAT_EQ (realValue (p, "tr_shape"), 2.0f);
+    for (const char* id : velmor::parameterIds)
+    {
+        const juce::String name (id);
+        if (velmor::isMonitoringParameter (name) || name == "drive" || name == "hpf" || name == "lf_freq"
+            || name == "comp_mix" || name == "tr_shape")
+            continue;
+        EXPECT_EQ (realValue (p, id), defaultValue (p, id)) << id;
+    }
+    EXPECT_EQ ((std::vector<float> { realValue (p, "bypass"), realValue (p, "delta"), realValue (p, "guard") }), monitoring);
+    EXPECT_EQ (p.getPresetName(), "Partial");
+    EXPECT_FALSE (p.isExpandedView());
+}
+
+TEST_F (PresetTest, UnusableFilesChangeNothing)
+{
+    VelmorAudioProcessor p;
+    setRealValue (p, "drive", 30.0f);
+    p.getTree().state.setProperty (ids::presetName, "Before", nullptr);
+
+    std::string deep;
+    for (int i = 0; i < 200000; ++i)
+        deep += "<STATE>";
+
+    const std::pair<const char*, juce::File> cases[] = {
+        { "missing", folder.getChildFile ("Missing.vpreset") },
+        { "empty", writePreset ("Empty.vpreset", "") },
+        { "not XML", writePreset ("Text.vpreset", "drive = 20") },
+        { "wrong root", writePreset ("Other.vpreset", "<PRESET><PARAM id=\"drive\" value=\"20\"/></PRESET>") },
+        { "lower-case root", writePreset ("Lower.vpreset", "<state><PARAM id=\"drive\" value=\"20\"/></state>") },
+        { "too deep", writePreset ("Deep.vpreset", deep) },
+        { "external entity",
+          writePreset ("Entity.vpreset", "<?xml version=\"1.0\"?><!DOCTYPE STATE SYSTEM \"/etc/passwd\">"
+                                         "<STATE><PARAM id=\"drive\" value=\"&x;\"/></STATE>") },
+        { "a folder", [this] { auto f = folder.getChildFile ("Dir.vpreset"); f.createDirectory(); return f; }() },
+    };
+    for (const auto& [name, file] : cases)
+    {
+        EXPECT_FALSE (p.loadPresetFile (file)) << name;
+        EXPECT_FLOAT_EQ (realValue (p, "drive"), 30.0f) << name;
+        EXPECT_EQ (p.getPresetName(), "Before") << name;
+    }
+}
+
+TEST_F (PresetTest, InitResetsSoundParametersInOneUndoStep)
+{
+    VelmorAudioProcessor p;
+    p.getTree().state.setProperty (ids::expanded, true, nullptr);
+    p.getTree().state.setProperty (ids::presetName, "Kick", nullptr);
+
+    // An earlier gesture that the tree has not flushed yet must stay a step of its own.
+    p.beginUndoTransaction();
+    setRealValue (p, "lf_gain", 4.0f);
+    p.beginUndoTransaction();
+    setEveryParameterAwayFromDefault (p);
+    const auto edited = allValues (p);
+
+    p.resetToInit();
+    for (const char* id : velmor::parameterIds)
+    {
+        if (velmor::isMonitoringParameter (id))
+            EXPECT_NE (realValue (p, id), defaultValue (p, id)) << id;
+        else
+            EXPECT_EQ (realValue (p, id), defaultValue (p, id)) << id;
+    }
+    EXPECT_TRUE (p.getTree().state.hasProperty (ids::presetName));
+    EXPECT_EQ (p.getPresetName(), "");
+    EXPECT_TRUE (p.isExpandedView());
+
+    ASSERT_TRUE (p.undo());
+    EXPECT_EQ (allValues (p), edited);
+    ASSERT_TRUE (p.undo());
+    EXPECT_FLOAT_EQ (realValue (p, "lf_gain"), 4.0f);
+    EXPECT_FLOAT_EQ (realValue (p, "drive"), 12.0f);
+}
+
+TEST_F (PresetTest, MenuListsPresetsSortedIgnoringCaseWithIds)
+{
+    for (const char* name : { "b.vpreset", "A.vpreset", "D.VPRESET", "c.vpreset", "notes.txt", "e.vpreset.bak" })
+        writePreset (name, "<STATE/>");
+    folder.getChildFile ("Sub").createDirectory();
+    folder.getChildFile ("Sub/Inner.vpreset").replaceWithText ("<STATE/>");
+
+    const velmor::PresetMenuModel model (folder);
+    juce::StringArray names;
+    std::vector<int> itemIds;
+    for (const auto& entry : model.entries (true))
+        if (entry.id >= velmor::PresetMenuModel::firstPresetId)
+        {
+            names.add (entry.text);
+            itemIds.push_back (entry.id);
+            EXPECT_TRUE (entry.enabled);
+        }
+    EXPECT_EQ (names, juce::StringArray ({ "A", "b", "c", "D" }));
+    EXPECT_EQ (itemIds, (std::vector<int> { 1000, 1001, 1002, 1003 }));
+
+    // The captured list answers for the menu that was shown, whatever happens to the folder.
+    folder.getChildFile ("A.vpreset").deleteFile();
+    writePreset ("0.vpreset", "<STATE/>");
+    const auto choice = model.choiceFor (1001);
+    EXPECT_EQ (choice.action, velmor::PresetMenuModel::Action::load);
+    EXPECT_EQ (choice.file, folder.getChildFile ("b.vpreset"));
+
+    using Action = velmor::PresetMenuModel::Action;
+    const std::pair<int, Action> results[] = { { 0, Action::nothing }, { 1, Action::init }, { 2, Action::nothing },
+                                               { 3, Action::save }, { 4, Action::openFolder }, { 5, Action::nothing },
+                                               { 999, Action::nothing }, { 1003, Action::load }, { 1004, Action::nothing },
+                                               { -1, Action::nothing }, { std::numeric_limits<int>::min(), Action::nothing },
+                                               { std::numeric_limits<int>::max(), Action::nothing } };
+    for (auto [result, action] : results)
+        EXPECT_EQ (model.choiceFor (result).action, action) << result;
+}
+
+TEST_F (PresetTest, MenuEntriesInBothLanguages)
+{
+    using Kind = velmor::PresetMenuModel::Entry::Kind;
+    struct Expected { Kind kind; int id; const char* en; const char* es; bool enabled; };
+    const Expected expected[] = {
+        { Kind::item, 1, "Init (default settings)", "Init (valores por defecto)", true },
+        { Kind::separator, 0, "", "", false },
+        { Kind::sectionHeader, 0, "My presets", "Mis presets", false },
+        { Kind::item, 2, "(none yet)", "(todavía no hay ninguno)", false },
+        { Kind::separator, 0, "", "", false },
+        { Kind::item, 3, "Save preset...", "Guardar preset...", true },
+        { Kind::item, 4, "Open the presets folder", "Abrir la carpeta de presets", true },
+    };
+
+    // A missing folder and an empty one both show "(none yet)".
+    for (bool create : { false, true })
+    {
+        if (create)
+            folder.createDirectory();
+        const velmor::PresetMenuModel model (folder);
+        for (bool english : { true, false })
+        {
+            const auto entries = model.entries (english);
+            ASSERT_EQ (entries.size(), std::size (expected));
+            for (size_t i = 0; i < entries.size(); ++i)
+            {
+                EXPECT_EQ (entries[i].kind, expected[i].kind) << i;
+                EXPECT_EQ (entries[i].id, expected[i].id) << i;
+                EXPECT_EQ (entries[i].text, juce::String::fromUTF8 (english ? expected[i].en : expected[i].es)) << i;
+                EXPECT_EQ (entries[i].enabled, expected[i].enabled) << i;
+            }
+        }
+    }
+
+    writePreset ("Only.vpreset", "<STATE/>");
+    const auto entries = velmor::PresetMenuModel (folder).entries (true);
+    EXPECT_EQ (entries[3].id, 1000);
+    EXPECT_EQ (entries[3].text, "Only");
+    EXPECT_EQ (entries.size(), std::size (expected));
+}
+
+TEST_F (PresetTest, OpeningTheFolderCreatesItFirst)
+{
+    std::vector<juce::File> opened;
+    const auto opener = [&opened] (const juce::File& f) { opened.push_back (f); return true; };
+
+    ASSERT_FALSE (folder.exists());
+    EXPECT_TRUE (velmor::openPresetsFolder (folder, opener));
+    EXPECT_TRUE (folder.isDirectory());
+    EXPECT_EQ (opened, std::vector<juce::File> { folder });
+
+    // A folder that cannot be created (a file is in the way) is not opened.
+    user.outside().replaceWithText ("in the way");
+    EXPECT_FALSE (velmor::openPresetsFolder (user.outside().getChildFile ("Presets"), opener));
+    EXPECT_EQ (opened.size(), 1u);
+}
