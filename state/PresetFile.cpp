@@ -4,6 +4,8 @@
 #include "StateTree.h"
 #include "UserPlatform.h"
 
+#include <algorithm>
+
 namespace velmor
 {
 

@@ -2,6 +2,8 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <functional>
+
 // Preset files: "*.vpreset" directly in the presets folder, each the XML of the state tree.
 namespace velmor
 {
