@@ -19,4 +19,4 @@ export DISPLAY="$display"
 # Any report fails the run.
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ${TSAN_OPTIONS:-}"
 cd "$build"
-ctest -L concurrency --output-on-failure "$@"
+ctest -L concurrency --no-tests=error --output-on-failure "$@"
