@@ -74,6 +74,7 @@ std::unique_ptr<juce::PropertiesFile> openSettingsFile()
 
 bool isEnglish()
 {
+    // Checked here too so that the locale is looked up only on the first read.
     const int cached = cachedLang.load();
     if (cached == 0 || cached == 1)
         return cached == 1;
