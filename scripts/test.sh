@@ -4,6 +4,13 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
+
+# The Windows build and its Wine checks join the run whenever the MinGW toolchain is there
+# (the setup installs it).
+if command -v x86_64-w64-mingw32-g++-posix >/dev/null; then
+  scripts/build-windows.sh
+  export VELMOR_CMAKE_ARGS="-DVELMOR_WINDOWS_BUILD=$PWD/build-win"
+fi
 scripts/build.sh
 
 display=":$((90 + RANDOM % 100))"

@@ -6,6 +6,7 @@ namespace velmor::render
 juce::String usage()
 {
     return "usage: velmor-render [options] [input.wav|input.aiff] [output.wav]\n"
+           "  -o, --output FILE  where to write (default: the input's name + -velmor.wav, or velmor-demo.wav)\n"
            "  --plugin PATH      Velmor.vst3 or Velmor.lv2 bundle (default: the built VST3)\n"
            "  --set ID=VALUE     set a parameter in its own unit (repeatable), e.g. --set drive=24\n"
            "  --block N          host block size (default 512)\n"
@@ -83,6 +84,12 @@ std::optional<Options> parseCommandLine (const juce::StringArray& args, juce::St
                 return std::nullopt;
             }
         }
+        else if (arg == "-o" || arg == "--output")
+        {
+            auto v = needValue();
+            if (! v) return std::nullopt;
+            options.output = cwd.getChildFile (*v);
+        }
         else if (arg == "--trim-latency")
             options.trimLatency = true;
         else if (arg == "--list-params")
@@ -108,11 +115,18 @@ std::optional<Options> parseCommandLine (const juce::StringArray& args, juce::St
         options.input = cwd.getChildFile (positional[0]);
 
     if (positional.size() == 2)
+    {
+        if (options.output != juce::File())
+        {
+            error = "the output is given twice";
+            return std::nullopt;
+        }
         options.output = cwd.getChildFile (positional[1]);
-    else if (positional.size() == 1)
-        options.output = options.input.getSiblingFile (options.input.getFileNameWithoutExtension() + "-velmor.wav");
-    else
-        options.output = cwd.getChildFile ("velmor-demo.wav");
+    }
+    else if (options.output == juce::File())
+        options.output = positional.size() == 1
+            ? options.input.getSiblingFile (options.input.getFileNameWithoutExtension() + "-velmor.wav")
+            : cwd.getChildFile ("velmor-demo.wav");
 
     if (options.plugin == juce::File())
     {

@@ -33,9 +33,19 @@ std::unique_ptr<juce::AudioPluginInstance> loadPlugin (const juce::File& bundle,
 
     std::unique_ptr<juce::AudioPluginFormat> format;
     if (bundle.hasFileExtension ("vst3"))
+    {
+       #if JUCE_WINDOWS
+        // JUCE's Windows host takes the module inside a bundle, not the bundle folder.
+        if (bundle.isDirectory())
+            return loadPlugin (bundle.getChildFile ("Contents/x86_64-win").getChildFile (bundle.getFileName()),
+                               sampleRate, blockSize, error);
+       #endif
         format = std::make_unique<juce::VST3PluginFormat>();
+    }
+   #if JUCE_PLUGINHOST_LV2
     else if (bundle.hasFileExtension ("lv2"))
         format = std::make_unique<juce::LV2PluginFormat>();
+   #endif
     else
     {
         error = "not a .vst3 or .lv2 bundle: " + bundle.getFullPathName();

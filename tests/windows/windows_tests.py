@@ -1,0 +1,173 @@
+"""The Windows build, cross-compiled here, checked as a DLL and run under Wine."""
+
+import os
+import re
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+import numpy as np
+from scipy.io import wavfile
+
+WIN_BUILD = os.environ.get("VELMOR_WINDOWS_BUILD", "")
+LINUX_RENDER = os.environ.get("VELMOR_RENDER", "")
+LINUX_VST3 = os.environ.get("VELMOR_VST3", "")
+WIN_VST3 = os.path.join(WIN_BUILD, "plugin/Velmor_artefacts/Release/VST3/Velmor.vst3")
+WIN_DLL = os.path.join(WIN_VST3, "Contents/x86_64-win/Velmor.vst3")
+WIN_RENDER = os.path.join(WIN_BUILD, "tools/velmor-render.exe")
+WIN_PROBE = os.path.join(WIN_BUILD, "tools/velmor-platform-probe.exe")
+OBJDUMP = "x86_64-w64-mingw32-objdump"
+
+_prefix = None
+
+
+def wine_prefix():
+    """One prefix for the whole test run (creating one takes a while), made on first use."""
+    global _prefix
+    if _prefix is None:
+        _prefix = os.environ.get("VELMOR_WINE_PREFIX") or tempfile.mkdtemp(prefix="velmor-wine-")
+        if not os.path.isfile(os.path.join(_prefix, "system.reg")):
+            os.makedirs(_prefix, exist_ok=True)
+            env = wine_env(_prefix)
+            subprocess.run(["wineboot", "-i"], env=env, capture_output=True, timeout=300)
+            subprocess.run(["wineserver", "-w"], env=env, capture_output=True, timeout=300)
+    return _prefix
+
+
+def wine_env(prefix, **extra):
+    env = dict(os.environ, WINEPREFIX=prefix, WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=")
+    env.update(extra)
+    return env
+
+
+def winpath(path):
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+def wine(args, prefix=None, timeout=300, **env):
+    prefix = prefix or wine_prefix()
+    out = subprocess.run(["wine", *args], env=wine_env(prefix, **env), capture_output=True, text=True,
+                         timeout=timeout)
+    subprocess.run(["wineserver", "-w"], env=wine_env(prefix), capture_output=True, timeout=120)
+    return out
+
+
+def read_wav(path):
+    return wavfile.read(path)[1].astype(np.float64)
+
+
+class WindowsTests(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.tmp = tempfile.mkdtemp(prefix="velmor-win-")
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.tmp, ignore_errors=True)
+
+    def path(self, name):
+        return os.path.join(self.tmp, name)
+
+    def render_windows(self, *args):
+        return wine([WIN_RENDER, "--plugin", winpath(WIN_VST3), "--quiet", *args])
+
+    def render_linux(self, *args):
+        return subprocess.run([LINUX_RENDER, "--plugin", LINUX_VST3, "--quiet", *args], capture_output=True,
+                              text=True, timeout=240)
+
+    def test_dll_exports_the_vst3_entry_points_and_imports_only_system_dlls(self):
+        dump = subprocess.run([OBJDUMP, "-p", WIN_DLL], capture_output=True, text=True, check=True).stdout
+        table = dump.split("[Ordinal/Name Pointer] Table")[1].split("\n\n")[0]
+        exports = sorted(re.findall(r"\]\s+(\w+)", table))
+        self.assertEqual(exports, ["ExitDll", "GetPluginFactory", "InitDll"])
+        imports = sorted(set(d.lower() for d in re.findall(r"DLL Name: (\S+)", dump)))
+        system32 = os.path.join(wine_prefix(), "drive_c/windows/system32")
+        available = set(n.lower() for n in os.listdir(system32))
+        self.assertTrue(imports)
+        for dll in imports:
+            self.assertIn(dll, available, "imports a DLL Windows does not have: " + dll)
+        for private in ("libstdc++-6.dll", "libgcc_s_seh-1.dll", "libwinpthread-1.dll", "zlib1.dll"):
+            self.assertNotIn(private, imports)
+
+    def test_lists_parameters_and_latency_under_wine(self):
+        out = self.render_windows("--list-params")
+        self.assertEqual(out.returncode, 0, out.stderr)
+        lines = out.stdout.splitlines()
+        self.assertIn("latency 107 samples at 48000 Hz", lines[0])
+        self.assertEqual(lines[1].strip(), "51 parameters")
+        linux = self.render_linux("--list-params").stdout.splitlines()
+        self.assertEqual([l.rstrip() for l in lines], [l.rstrip() for l in linux])
+
+    def test_renders_like_the_linux_build_and_loads_its_state(self):
+        settings = ["--set", "console=on", "--set", "drive=24", "--set", "hpf=60", "--set", "lf_gain=4",
+                    "--set", "hmf_gain=-3", "--set", "comp_on=on", "--set", "comp_thresh=-24",
+                    "--set", "gate_on=on", "--set", "tr_attack=40", "--set", "level_match=on"]
+        a = self.render_linux("--trim-latency", *settings, "--state-out", self.path("linux.state"),
+                              "-o", self.path("linux.wav"))
+        self.assertEqual(a.returncode, 0, a.stderr)
+        b = self.render_windows("--trim-latency", *settings, "-o", winpath(self.path("win.wav")))
+        self.assertEqual(b.returncode, 0, b.stderr)
+        self.assertIn("latency   107 samples", b.stdout)
+        la, wa = read_wav(self.path("linux.wav")), read_wav(self.path("win.wav"))
+        self.assertEqual(la.shape, wa.shape)
+        self.assertGreater(np.max(np.abs(la)), 0.05)
+        self.assertLess(np.max(np.abs(la - wa)), 1e-6)
+
+        # The state block written by the Linux build restores the same sound on Windows.
+        c = self.render_windows("--trim-latency", "--state-in", winpath(self.path("linux.state")),
+                                "-o", winpath(self.path("win-state.wav")))
+        self.assertEqual(c.returncode, 0, c.stderr)
+        self.assertLess(np.max(np.abs(la - read_wav(self.path("win-state.wav")))), 1e-6)
+
+    def test_platform_layer_uses_the_windows_folders_and_locale(self):
+        for lang, english in (("es_ES.UTF-8", "0"), ("en_US.UTF-8", "1")):
+            with self.subTest(lang=lang):
+                prefix = tempfile.mkdtemp(prefix="velmor-wine-locale-")
+                try:
+                    env = wine_env(prefix, LANG=lang, LC_ALL=lang)
+                    subprocess.run(["wineboot", "-i"], env=env, capture_output=True, timeout=300)
+                    subprocess.run(["wineserver", "-w"], env=env, capture_output=True, timeout=300)
+                    out = wine([WIN_PROBE], prefix=prefix, LANG=lang, LC_ALL=lang)
+                    self.assertEqual(out.returncode, 0, out.stderr)
+                    info = dict(l.split("=", 1) for l in out.stdout.splitlines() if "=" in l)
+                    self.assertEqual(info["english"], english, out.stdout)
+                    self.assertRegex(info["presets"], r"(?i)^C:\\users\\[^\\]+\\Documents\\Sandovirelle\\Velmor\\Presets$")
+                    self.assertRegex(info["settings"], r"(?i)^C:\\users\\[^\\]+\\AppData\\Roaming\\Sandovirelle\\Velmor\.settings exists=1$")
+                    self.assertIn("saved=1", info["preset"])
+                    user = re.match(r"(?i)C:\\users\\([^\\]+)\\", info["presets"]).group(1)
+                    home = os.path.join(prefix, "drive_c/users", user)
+                    self.assertTrue(os.path.isfile(os.path.join(home, "Documents/Sandovirelle/Velmor/Presets/Probe.vpreset")))
+                    self.assertTrue(os.path.isfile(os.path.join(home, "AppData/Roaming/Sandovirelle/Velmor.settings")))
+                finally:
+                    subprocess.run(["wineserver", "-k"], env=wine_env(prefix), capture_output=True, timeout=60)
+                    shutil.rmtree(prefix, ignore_errors=True)
+
+    def test_editor_opens_under_wine(self):
+        if not os.environ.get("DISPLAY"):
+            self.skipTest("needs the test command's Xvfb display")
+        shot = self.path("editor.xwd")
+        proc = subprocess.Popen(["wine", WIN_RENDER, "--plugin", winpath(WIN_VST3), "--show-editor", "8"],
+                                env=wine_env(wine_prefix()), stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        try:
+            import time
+            time.sleep(6)
+            subprocess.run(["xwd", "-root", "-silent", "-out", shot], check=True, timeout=30)
+        finally:
+            out, err = proc.communicate(timeout=60)
+        self.assertEqual(proc.returncode, 0, err)
+        self.assertIn("editor", out)
+        png = os.environ.get("VELMOR_EVIDENCE_DIR", self.tmp)
+        os.makedirs(png, exist_ok=True)
+        target = os.path.join(png, "windows-editor.png")
+        subprocess.run(["ffmpeg", "-y", "-loglevel", "error", "-i", shot, target], check=True, timeout=60)
+        _, img = None, None
+        # The editor's window is on screen: the captured area is far from one flat colour.
+        raw = subprocess.run(["ffmpeg", "-loglevel", "error", "-i", shot, "-f", "rawvideo", "-pix_fmt", "gray", "-"],
+                             capture_output=True, check=True, timeout=60).stdout
+        pixels = np.frombuffer(raw, dtype=np.uint8)
+        self.assertGreater(len(np.unique(pixels)), 16)
+
+
+if __name__ == "__main__":
+    unittest.main()
