@@ -74,6 +74,25 @@ class ChainTests(unittest.TestCase):
                                   "comp_channel=" + channel, "guard=off")
                 self.assertAlmostEqual(db(amplitude_at(out[:, 0], 1000)), -15.0, delta=0.1)
 
+    def test_compressor_reduces_drum_hits(self):
+        # Kick-like hits at 0 dBFS: 4:1 above -20 dB pulls the hits down by several dB while the
+        # quiet gaps between them pass nearly untouched.
+        n = 4 * RATE
+        t = np.arange(n) / RATE
+        beat = np.mod(t, 0.5)
+        kick = np.sin(2 * np.pi * (50 * beat + 60 * (1 - np.exp(-beat * 25)) / 25)) * np.exp(-beat * 8)
+        x = np.stack([kick, kick], axis=1)
+        dry = self.render(x, "guard=off")[:, 0]
+        wet = self.render(x, "comp_on=on", "comp_channel=on", "comp_thresh=-20", "comp_ratio=4", "guard=off")[:, 0]
+        hits = [int(k * 0.5 * RATE) for k in range(4, 8)]
+        # The 85 ms attack lets each hit's first cycles through and holds down its body.
+        rms = lambda y, a, b: np.sqrt(np.mean(y[a:b] ** 2))
+        onset = [db(rms(wet, h, h + 480) / rms(dry, h, h + 480)) for h in hits]
+        body = [db(rms(wet, h + 4800, h + 14400) / rms(dry, h + 4800, h + 14400)) for h in hits]
+        self.assertTrue(all(-12.0 < b < -4.0 for b in body), body)
+        self.assertTrue(all(o > b + 2.0 for o, b in zip(onset, body)), (onset, body))
+        self.assertLess(max(body) - min(body), 0.5)  # steady from hit to hit
+
     def test_console_adds_odd_harmonics_only(self):
         out = self.render(self.sine(1000, 1.0), "console=on", "drive=36")[:, 0]
         seg = out[-48000 // 2:]
@@ -108,6 +127,43 @@ class ChainTests(unittest.TestCase):
         # Safety off: the same drive passes unlimited.
         loud = self.render(x, "input=9", "guard=off")
         self.assertAlmostEqual(np.max(np.abs(loud)), 10 ** (9 / 20), delta=0.01)
+
+    def test_true_peak_torture_set_stays_under_the_ceiling(self):
+        # Measured with ffmpeg's EBU R128 true-peak meter, independently of the plug-in.
+        worst = -100.0
+        report = []
+        for rate in (44100, 48000, 96000):
+            t = np.arange(3 * rate) / rate
+            rng = np.random.default_rng(rate)
+            sweep = 2.0 * np.sin(2 * np.pi * (20 * t + (20000 - 20) / (2 * 3.0) * t * t))
+            quarter = 1.2 * np.sin(2 * np.pi * rate / 4 * t + np.pi / 4)
+            signals = {
+                "square 100 Hz": np.sign(np.sin(2 * np.pi * 100 * t)),
+                "square 1 kHz": np.sign(np.sin(2 * np.pi * 1000 * t + 0.1)),
+                "square 5 kHz": np.sign(np.sin(2 * np.pi * 5000 * t + 0.1)),
+                "sweep +6 dBFS": sweep,
+                "clipped noise": np.clip(3 * rng.standard_normal(len(t)), -1, 1),
+                "quarter-rate sine at 45 deg": quarter,
+            }
+            # Short fades: an abrupt start or end of the file makes the meter's own resampler
+            # ring, which is not the plug-in's output.
+            fade = np.ones(len(t))
+            ramp = np.sin(np.linspace(0, np.pi / 2, int(0.01 * rate))) ** 2
+            fade[:len(ramp)] = ramp
+            fade[-len(ramp):] = ramp[::-1]
+            for name, x in signals.items():
+                out = self.render(np.stack([x * fade, x * fade], axis=1), rate=rate)
+                path = os.path.join(self.tmp, "tp.wav")
+                wavfile.write(path, rate, out.astype(np.float32))
+                meter = subprocess.run(["ffmpeg", "-nostats", "-hide_banner", "-i", path, "-af", "ebur128=peak=true",
+                                        "-f", "null", "-"], capture_output=True, text=True, timeout=120)
+                peak = float(re.findall(r"Peak:\s+(-?[\d.]+) dBFS", meter.stderr)[-1])
+                report.append(f"{rate} {name}: {peak:+.2f} dBTP")
+                worst = max(worst, peak)
+        print("\n".join(report))
+        print(f"worst {worst:+.2f} dBTP")
+        # The meter prints tenths of a dB: no reading above 0.0 dBTP.
+        self.assertLessEqual(worst, 0.05, "\n".join(report))
 
     def test_level_match_compensates_up_to_twelve_db(self):
         x = self.sine(500, 0.02, seconds=8.0)
