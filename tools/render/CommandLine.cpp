@@ -15,6 +15,8 @@ juce::String usage()
            "  --state-in FILE    restore a saved host state block before the --set values\n"
            "  --state-out FILE   save the host state block after the --set values\n"
            "  --show-editor SECONDS  open the editor in a window for that long, then exit\n"
+           "  --editor-snapshot FILE  write a PNG of the editor as shown on screen (Linux, X11)\n"
+           "      --view compact|expanded  --tab gate|comp|eq  --scale 0.75..2  --lang en|es\n"
            "  --quiet            no progress bar\n"
            "Without an input file a built-in demo (drums and bass) is rendered to velmor-demo.wav.\n";
 }
@@ -72,6 +74,37 @@ std::optional<Options> parseCommandLine (const juce::StringArray& args, juce::St
             auto v = needValue();
             if (! v) return std::nullopt;
             (arg == "--state-in" ? options.stateIn : options.stateOut) = cwd.getChildFile (*v);
+        }
+        else if (arg == "--editor-snapshot")
+        {
+            auto v = needValue();
+            if (! v) return std::nullopt;
+            options.editorSnapshot = cwd.getChildFile (*v);
+        }
+        else if (arg == "--view" || arg == "--tab" || arg == "--lang")
+        {
+            auto v = needValue();
+            if (! v) return std::nullopt;
+            const juce::StringArray allowed = arg == "--view" ? juce::StringArray { "compact", "expanded" }
+                                            : arg == "--tab"  ? juce::StringArray { "gate", "comp", "eq" }
+                                                              : juce::StringArray { "en", "es" };
+            if (! allowed.contains (*v))
+            {
+                error = arg + " expects one of " + allowed.joinIntoString ("|") + ", got '" + *v + "'";
+                return std::nullopt;
+            }
+            (arg == "--view" ? options.view : arg == "--tab" ? options.tab : options.language) = *v;
+        }
+        else if (arg == "--scale")
+        {
+            auto v = needValue();
+            if (! v) return std::nullopt;
+            options.scale = v->getDoubleValue();
+            if (options.scale < 0.75 || options.scale > 2.0)
+            {
+                error = "--scale expects 0.75 to 2, got '" + *v + "'";
+                return std::nullopt;
+            }
         }
         else if (arg == "--show-editor")
         {

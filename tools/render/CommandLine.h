@@ -21,6 +21,9 @@ struct Options
     juce::File stateIn;              // host state block applied before --set
     juce::File stateOut;             // host state block written after the settings
     double showEditorSeconds = 0.0;  // show the editor in a window for this long, then exit
+    juce::File editorSnapshot;       // PNG of the editor as shown on screen
+    juce::String view, tab, language;  // editor view, scope tab and language for the snapshot
+    double scale = 0.0;
     std::vector<std::pair<juce::String, juce::String>> settings;  // id, value text
 };
 

@@ -2,6 +2,7 @@
 
 #include "CommandLine.h"
 #include "DemoSignal.h"
+#include "EditorSnapshot.h"
 #include "PluginHost.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -151,6 +152,15 @@ int main (int argc, char* argv[])
     const int numChannels = input.getNumChannels();
     const int blockSize = options->blockSize;
 
+    // Before the plug-in loads: it reads its per-user settings once per process.
+    std::unique_ptr<juce::TemporaryFile> privateSettings;
+    if (options->language.isNotEmpty())
+    {
+        privateSettings = std::make_unique<juce::TemporaryFile> ("velmor-settings");
+        if (! usePrivateSettings (options->language, privateSettings->getFile()))
+            return fail ("--lang is supported on Linux only");
+    }
+
     auto plugin = loadPlugin (options->plugin, sampleRate, blockSize, error);
     if (plugin == nullptr)
         return fail (error);
@@ -185,6 +195,16 @@ int main (int argc, char* argv[])
         plugin->getStateInformation (state);
         if (! options->stateOut.replaceWithData (state.getData(), state.getSize()))
             return fail ("cannot write state file " + options->stateOut.getFullPathName());
+    }
+
+    if (options->editorSnapshot != juce::File())
+    {
+        if (! applyEditorView (*plugin, { options->view, options->tab, options->scale }, error)
+            || ! saveEditorSnapshot (*plugin, options->editorSnapshot, error))
+            return fail (error);
+        if (privateSettings != nullptr)
+            privateSettings->getFile().deleteRecursively();
+        return 0;
     }
 
     if (options->showEditorSeconds > 0.0)

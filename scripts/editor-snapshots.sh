@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Writes pictures of the built VST3's editor, as shown on screen by velmor-render, into
+# docs/images/: the compact view in both languages at scales 1.0 and 1.5, and the expanded view
+# on each scope tab in both languages at scales 1.0 and 2.0. Needs a build (scripts/build.sh)
+# and an X display; without DISPLAY it starts its own Xvfb.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+render=build/tools/velmor-render
+out=${1:-docs/images}
+mkdir -p "$out"
+
+if [ -z "${DISPLAY:-}" ]; then
+  export DISPLAY=":$((90 + RANDOM % 100))"
+  Xvfb "$DISPLAY" -screen 0 2400x1800x24 -nolisten tcp >/dev/null 2>&1 &
+  xvfb_pid=$!
+  trap 'kill $xvfb_pid 2>/dev/null || true' EXIT
+  sleep 1
+fi
+
+for lang in en es; do
+  for scale in 1.0 1.5; do
+    "$render" --quiet --editor-snapshot "$out/compact-$lang-$scale.png" --view compact --lang "$lang" --scale "$scale"
+  done
+  for tab in gate comp eq; do
+    for scale in 1.0 2.0; do
+      "$render" --quiet --editor-snapshot "$out/expanded-$tab-$lang-$scale.png" --view expanded --tab "$tab" \
+          --lang "$lang" --scale "$scale" --set gate_on=on --set comp_on=on --set comp_thresh=-24 \
+          --set lf_gain=4 --set hmf_gain=-3 --set hpf=60
+    done
+  done
+done
+ls "$out"

@@ -1,0 +1,153 @@
+#include "EditorSnapshot.h"
+
+#include "PluginHost.h"
+
+#include <cstdlib>
+#include <iostream>
+
+#if JUCE_LINUX
+ #include <X11/Xlib.h>
+ #include <X11/Xutil.h>
+#endif
+
+namespace velmor::render
+{
+
+bool usePrivateSettings (const juce::String& language, const juce::File& folder)
+{
+   #if JUCE_LINUX
+    if (! folder.createDirectory())
+        return false;
+    const auto locale = language == "es" ? "es_ES.UTF-8" : "en_US.UTF-8";
+    return setenv ("XDG_CONFIG_HOME", folder.getFullPathName().toRawUTF8(), 1) == 0
+           && setenv ("LC_ALL", locale, 1) == 0 && setenv ("LANG", locale, 1) == 0;
+   #else
+    juce::ignoreUnused (language, folder);
+    return false;
+   #endif
+}
+
+bool applyEditorView (juce::AudioPluginInstance& plugin, const EditorView& view, juce::String& error)
+{
+    if (view.view.isEmpty() && view.tab.isEmpty() && view.scale <= 0.0)
+        return true;
+
+    // JUCE's VST3 host wraps the plug-in's own block (binary XML, then the wrapper's private
+    // data) in base64 inside its own XML.
+    juce::MemoryBlock block;
+    plugin.getStateInformation (block);
+    auto outer = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+    auto* component = outer != nullptr ? outer->getChildByName ("IComponent") : nullptr;
+    juce::MemoryBlock inner;
+    if (component == nullptr || ! inner.fromBase64Encoding (component->getAllSubText()) || inner.getSize() < 9)
+    {
+        error = "view options need the VST3 plug-in's state";
+        return false;
+    }
+
+    auto xml = juce::AudioProcessor::getXmlFromBinary (inner.getData(), (int) inner.getSize());
+    const auto storedLength = (size_t) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (inner.getData(), 4));
+    if (xml == nullptr || 9 + storedLength > inner.getSize())
+    {
+        error = "the plug-in's state is not the expected XML";
+        return false;
+    }
+
+    if (view.view.isNotEmpty())
+        xml->setAttribute ("expanded", view.view == "expanded" ? 1 : 0);
+    if (view.tab.isNotEmpty())
+        xml->setAttribute ("scopeTab", juce::StringArray { "gate", "comp", "eq" }.indexOf (view.tab));
+    if (view.scale > 0.0)
+        xml->setAttribute ("uiScale", view.scale);
+
+    juce::MemoryBlock changedInner;
+    juce::AudioProcessor::copyXmlToBinary (*xml, changedInner);
+    changedInner.append (juce::addBytesToPointer (inner.getData(), 9 + storedLength), inner.getSize() - 9 - storedLength);
+    component->deleteAllTextElements();
+    component->addTextElement (changedInner.toBase64Encoding());
+
+    juce::MemoryBlock changed;
+    juce::AudioProcessor::copyXmlToBinary (*outer, changed);
+    plugin.setStateInformation (changed.getData(), (int) changed.getSize());
+    return true;
+}
+
+namespace
+{
+   #if JUCE_LINUX
+    juce::Image grabScreen (juce::Rectangle<int> area)
+    {
+        juce::Image image;
+        if (auto* display = XOpenDisplay (nullptr))
+        {
+            XSync (display, False);
+            if (auto* x = XGetImage (display, DefaultRootWindow (display), area.getX(), area.getY(),
+                                     (unsigned) area.getWidth(), (unsigned) area.getHeight(), AllPlanes, ZPixmap))
+            {
+                image = juce::Image (juce::Image::RGB, area.getWidth(), area.getHeight(), false);
+                juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
+                for (int py = 0; py < area.getHeight(); ++py)
+                    for (int px = 0; px < area.getWidth(); ++px)
+                    {
+                        const auto p = XGetPixel (x, px, py);
+                        pixels.setPixelColour (px, py, juce::Colour ((juce::uint8) ((p & x->red_mask) >> 16),
+                                                                     (juce::uint8) ((p & x->green_mask) >> 8),
+                                                                     (juce::uint8) (p & x->blue_mask)));
+                    }
+                XDestroyImage (x);
+            }
+            XCloseDisplay (display);
+        }
+        return image;
+    }
+   #endif
+} // namespace
+
+bool saveEditorSnapshot (juce::AudioPluginInstance& plugin, const juce::File& png, juce::String& error)
+{
+   #if JUCE_LINUX
+    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin.hasEditor() ? plugin.createEditorIfNeeded() : nullptr);
+    if (editor == nullptr)
+    {
+        error = "the plug-in did not create its editor";
+        return false;
+    }
+
+    ignoreWindowSystemErrors();
+    juce::DocumentWindow window (plugin.getName(), juce::Colours::black, 0, true);
+    window.setTitleBarHeight (0);
+    window.setContentNonOwned (editor.get(), true);
+    window.setTopLeftPosition (0, 0);
+    window.setVisible (true);
+    window.toFront (false);
+    pumpMessages (1500);
+
+    const auto image = grabScreen (editor->getScreenBounds());
+    window.clearContentComponent();
+    editor.reset();
+
+    if (! image.isValid())
+    {
+        error = "could not read the screen (is DISPLAY set?)";
+        return false;
+    }
+
+    png.deleteFile();
+    juce::FileOutputStream out (png);
+    juce::PNGImageFormat format;
+    if (! out.openedOk() || ! format.writeImageToStream (image, out))
+    {
+        error = "cannot write " + png.getFullPathName();
+        return false;
+    }
+    std::cout << "editor    " << image.getWidth() << " x " << image.getHeight() << " saved to "
+              << png.getFullPathName() << std::endl;
+    return true;
+   #else
+    juce::ignoreUnused (plugin, png);
+    error = "--editor-snapshot reads the screen through X11 and works on Linux only";
+    return false;
+   #endif
+}
+
+} // namespace velmor::render

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+namespace velmor::render
+{
+
+// What the editor should show, written into the plug-in's state before it opens.
+struct EditorView
+{
+    juce::String view;   // "compact", "expanded" or empty (as stored)
+    juce::String tab;    // "gate", "comp", "eq" or empty
+    double scale = 0.0;  // 0: as stored
+};
+
+// Points the plug-in's per-user settings at a private folder with the given language
+// ("en"/"es"), so a snapshot never reads or changes the user's own settings. Call before the
+// plug-in is loaded. Returns false when the platform cannot do it.
+bool usePrivateSettings (const juce::String& language, const juce::File& folder);
+
+// Sets the view properties in the plug-in's state block ("expanded", "scopeTab", "uiScale").
+bool applyEditorView (juce::AudioPluginInstance& plugin, const EditorView& view, juce::String& error);
+
+// Opens the editor in a window, lets it draw, and saves what the screen shows of it as PNG
+// (the plug-in draws into its own native window, which only the window system can read back).
+bool saveEditorSnapshot (juce::AudioPluginInstance& plugin, const juce::File& png, juce::String& error);
+
+} // namespace velmor::render
