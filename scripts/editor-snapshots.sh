@@ -2,20 +2,18 @@
 # Writes pictures of the built VST3's editor, as shown on screen by velmor-render, into
 # docs/images/: the compact view in both languages at scales 1.0 and 1.5, and the expanded view
 # on each scope tab in both languages at scales 1.0 and 2.0. Needs a build (scripts/build.sh)
-# and an X display; without DISPLAY it starts its own Xvfb.
+# its own Xvfb display, large enough for the expanded view at 2x.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 render=build/tools/velmor-render
 out=${1:-docs/images}
 mkdir -p "$out"
 
-if [ -z "${DISPLAY:-}" ]; then
-  export DISPLAY=":$((90 + RANDOM % 100))"
-  Xvfb "$DISPLAY" -screen 0 2400x1800x24 -nolisten tcp >/dev/null 2>&1 &
-  xvfb_pid=$!
-  trap 'kill $xvfb_pid 2>/dev/null || true' EXIT
-  sleep 1
-fi
+export DISPLAY=":$((200 + RANDOM % 100))"
+Xvfb "$DISPLAY" -screen 0 2400x1800x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+trap 'kill $xvfb_pid 2>/dev/null || true' EXIT
+sleep 1
 
 for lang in en es; do
   for scale in 1.0 1.5; do
