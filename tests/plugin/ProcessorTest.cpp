@@ -149,8 +149,8 @@ TEST (Processor, DeltaAtDefaultsIsSilence)
     p.prepareToPlay (48000.0, 512);
     auto audio = noiseBuffer (2, 12000, 0.25f, 5);  // true peak well under 0 dBFS
     runInBlocks (p, audio, 512);
-    EXPECT_EQ (audio.getMagnitude (0, 12000), 0.0f);
-    EXPECT_EQ (audio.getMagnitude (1, 12000), 0.0f);
+    EXPECT_EQ (audio.getMagnitude (0, 0, 12000), 0.0f);
+    EXPECT_EQ (audio.getMagnitude (1, 0, 12000), 0.0f);
 }
 
 TEST (Processor, SnapshotConvertsUnitsAndChoiceIndex)
