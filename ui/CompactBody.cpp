@@ -131,6 +131,7 @@ std::vector<juce::Component*> CompactBody::children()
 
 void CompactBody::setVisible (bool visible)
 {
+    shown = visible;
     for (auto* c : children())
         c->setVisible (visible);
 }
@@ -224,10 +225,13 @@ void CompactBody::feedMeters (float inL, float inR, float outL, float outR, floa
 
 void CompactBody::showCompressorReduction (float compGainDb)
 {
+    // Kept in either view, so the panel is current when the compact view comes back; drawn
+    // only while it shows (the expanded strip covers its place).
     if (std::abs (compGainDb - shownReduction) > 0.05f)
     {
         shownReduction = compGainDb;
-        content.repaint (compPanel);
+        if (shown)
+            content.repaint (compPanel);
     }
 }
 
@@ -242,7 +246,8 @@ void CompactBody::tick (const velmor::ChannelStripParams& params, double sampleR
     if (text != readout)
     {
         readout = text;
-        content.repaint (compPanel);
+        if (shown)
+            content.repaint (compPanel);
     }
 
     oneKnob.follow();

@@ -55,6 +55,7 @@ private:
 
     float shownReduction = 0.0f;
     juce::String readout;
+    bool shown = true;
 
     juce::Rectangle<int> consolePanel, eqPanel, transientPanel, compPanel, readoutLine, outputPanel;
 };

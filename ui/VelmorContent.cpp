@@ -104,6 +104,7 @@ VelmorContent::VelmorContent (VelmorAudioProcessor& p)
 
     expanded = processor.isExpandedView();
     showViewComponents();
+    followVisorIfShown();
     updateHiddenActivity();
     refreshGlobalControls();
     setSize (baseBounds (expanded).getWidth(), baseBounds (expanded).getHeight());
@@ -147,6 +148,7 @@ void VelmorContent::setExpanded (bool shouldBeExpanded)
     expanded = shouldBeExpanded;
     showViewComponents();
     updateHiddenActivity();
+    followVisorIfShown();
     setSize (baseBounds (expanded).getWidth(), baseBounds (expanded).getHeight());
     repaint();
     if (onViewChanged)
@@ -159,6 +161,15 @@ void VelmorContent::showViewComponents()
     wideStrip->setVisible (expanded);
     visor.setVisible (expanded);
     ledColumn.setVisible (expanded);
+}
+
+void VelmorContent::followVisorIfShown()
+{
+    // The Visor is not followed while hidden: bring it up to date before it is first drawn.
+    if (! expanded)
+        return;
+    velmor::ChannelStripParams params;
+    visor.followParameters (processor.makeParamSnapshot (params), processor.getSampleRate());
 }
 
 void VelmorContent::setTipsEnabled (bool on)
@@ -337,10 +348,15 @@ void VelmorContent::refreshGlobalControls()
 
 void VelmorContent::readMeterFeed (const velmor::ChannelStripParams& params, double sampleRate)
 {
-    // Nothing while the audio callback stands still: meters and readouts keep their values.
+    // Meters move only while the audio callback runs; what is drawn from parameters follows
+    // them on every tick, so a stopped transport still shows the curves the knobs set.
     const auto reading = MeterReading::take (processor.getMeterFeed(), lastBlockCounter);
     if (! reading)
+    {
+        if (expanded)
+            visor.followParameters (params, sampleRate);
         return;
+    }
 
     if (expanded)
     {

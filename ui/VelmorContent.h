@@ -70,6 +70,7 @@ private:
     void setUpSwitch (AttachedToggle&, const juce::String& parameterId, const juce::String& text,
                       juce::Colour onColour, const juce::String& tooltip);
     void showViewComponents();
+    void followVisorIfShown();
     void layOutCompact();
     void layOutExpanded();
     void refreshGlobalControls();

@@ -96,9 +96,12 @@ inline juce::MouseEvent mouseAt (juce::Component& c, juce::Point<float> p, int c
 class RepaintCounter
 {
 public:
-    explicit RepaintCounter (juce::Component& c) : component (c)
+    // makeVisible: a component that is not visible drops its repaints before they reach the
+    // counter; a display tested on its own is made visible, one inside an editor keeps its state.
+    explicit RepaintCounter (juce::Component& c, bool makeVisible = true) : component (c)
     {
-        component.setVisible (true);
+        if (makeVisible)
+            component.setVisible (true);
         component.setCachedComponentImage (new Probe (*this));
         count = 0;   // installing it repaints once
     }

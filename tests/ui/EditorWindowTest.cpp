@@ -144,6 +144,39 @@ TEST (EditorWindow, RestoredStateOpensTheExpandedViewOnItsScopeTab)
     EXPECT_TRUE (f.content().getVisor().isVisible());
     EXPECT_EQ (f.content().getVisor().getTab(), 0);
     EXPECT_TRUE (f.content().getVisor().getTabButton (0).getToggleState());
+    EXPECT_TRUE (f.content().getVisor().getGateView().isVisible());
+    EXPECT_FALSE (f.content().getCompactBody().getEqView().isVisible());
+}
+
+TEST (EditorWindow, AbSwitchKeepsViewAndSizeButTakesTheSlotsScopeTab)
+{
+    EditorFixture f;
+    auto& visor = f.content().getVisor();
+    visor.setTab (0);               // A: compact view, GATE stored
+    f.processor.selectSlot (1);     // B starts as a copy of A
+
+    f.content().setExpanded (true);
+    visor.setTab (1);               // B: COMP, expanded, scale 1.5
+    f.editor->setSize (840, 1128);
+
+    // No audio runs: the switch must show without a block being processed.
+    const struct
+    {
+        int slot, tab;
+    } steps[] { { 0, 0 }, { 1, 1 }, { 0, 0 } };
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.slot);
+        f.processor.selectSlot (step.slot);
+        f.tick();
+        EXPECT_TRUE (f.content().isExpanded());
+        EXPECT_EQ (f.editor->getBounds(), juce::Rectangle<int> (840, 1128));
+        EXPECT_EQ (visor.getTab(), step.tab);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ (visor.getTabButton (k).getToggleState(), k == step.tab) << k;
+        EXPECT_EQ (visor.getGateView().isVisible(), step.tab == 0);
+        EXPECT_EQ (visor.getCompView().isVisible(), step.tab == 1);
+    }
 }
 
 TEST (EditorWindow, HostStateWithExpandedSwitchesViewWithinOneTick)

@@ -32,6 +32,25 @@ void CompView::setState (const velmor::CompressorSettings& s, float levelDb, flo
     repaint();
 }
 
+namespace
+{
+bool sameSettings (const velmor::CompressorSettings& a, const velmor::CompressorSettings& b) noexcept
+{
+    return a.on == b.on && a.channel == b.channel && a.autoRelease == b.autoRelease && a.slowAttack == b.slowAttack
+        && a.autoMakeup == b.autoMakeup && a.scInt == b.scInt && a.ratio == b.ratio && a.thresholdDb == b.thresholdDb
+        && a.releaseMs == b.releaseMs && a.mix == b.mix && a.link == b.link && a.hpscHz == b.hpscHz;
+}
+} // namespace
+
+void CompView::setSettings (const velmor::CompressorSettings& s)
+{
+    if (sameSettings (s, settings))
+        return;
+
+    settings = s;
+    repaint();
+}
+
 double CompView::curveOutputDb (double in) const noexcept
 {
     if (! settings.on)

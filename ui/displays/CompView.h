@@ -17,6 +17,10 @@ public:
     // the input gain (dB) and the compressor's current gain (dB, <= 0).
     void setState (const velmor::CompressorSettings& settings, float inputLevelDb, float gainReductionDb);
 
+    // The settings alone, on every tick whether audio runs or not: the curve and its legend
+    // follow the parameters, and only a change repaints.
+    void setSettings (const velmor::CompressorSettings& settings);
+
     const velmor::CompressorSettings& getSettings() const noexcept { return settings; }
 
     // The drawn curve's output level (dB, not clamped) for an input level.

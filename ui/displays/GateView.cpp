@@ -27,6 +27,15 @@ void GateView::push (float levelDb, float gainDb, float thresholdDb)
     repaint();
 }
 
+void GateView::setThreshold (float thresholdDb)
+{
+    if (thresholdDb != threshold)
+    {
+        threshold = thresholdDb;
+        repaint();
+    }
+}
+
 void GateView::pushReading (const MeterReading& reading, const velmor::ChannelStripParams& params)
 {
     push (reading.inputLevelDb (params.input),

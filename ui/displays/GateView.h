@@ -20,6 +20,9 @@ public:
 
     void push (float levelDb, float gainDb, float thresholdDb);
 
+    // The threshold alone, on every tick whether audio runs or not; only a change repaints.
+    void setThreshold (float thresholdDb);
+
     // One tick's point: the level after the input gain, the gate's gain while it is on
     // (else 0 dB) and its threshold, all from the same tick's reading and snapshot.
     void pushReading (const MeterReading& reading, const velmor::ChannelStripParams& params);

@@ -101,13 +101,20 @@ void Visor::followStoredTab()
         setTab (stored);
 }
 
+void Visor::followParameters (const velmor::ChannelStripParams& params, double sampleRate)
+{
+    compView.setSettings (params.comp);
+    gateView.setThreshold ((float) params.gate.gate_thresh);
+    eqView.update (params.eq, sampleRate);
+    followStoredTab();
+}
+
 void Visor::update (const MeterReading& r, const velmor::ChannelStripParams& params, double sampleRate)
 {
     levels.update (r.inPeakL, r.inPeakR, r.outPeakL, r.outPeakR);
     gateView.pushReading (r, params);
     compView.setState (params.comp, r.inputLevelDb (params.input), r.compGainDb);
-    eqView.update (params.eq, sampleRate);
-    followStoredTab();
+    followParameters (params, sampleRate);
     repaint (meterRegion());
 }
 

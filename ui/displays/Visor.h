@@ -33,12 +33,17 @@ public:
     // Stores the tab (no undo), lights its button alone and shows its display alone.
     void setTab (int index);
 
-    // One content-timer tick on which the meter feed moved, in the expanded view: meters,
-    // one gate-history point, the compressor curve and dot, the EQ curve, the tab.
+    // Every content-timer tick in the expanded view, audio running or not: what is drawn from
+    // parameters (compressor curve and legend, gate threshold, EQ curve) and the stored tab.
+    // Repaints only what changed, so an idle Visor draws nothing.
+    void followParameters (const velmor::ChannelStripParams& params, double sampleRate);
+
+    // A tick on which the meter feed moved: meters, one gate-history point, the compressor
+    // dot, then followParameters.
     void update (const MeterReading& reading, const velmor::ChannelStripParams& params, double sampleRate);
 
     // Re-lights a tab that a click turned off and follows a "scopeTab" brought in by a state
-    // restore: the stored property wins. Part of update; callable on its own.
+    // restore or an A/B switch: the stored property wins. Part of followParameters.
     void followStoredTab();
 
     const MeterLevels& getLevels() const noexcept { return levels; }
