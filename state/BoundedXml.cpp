@@ -268,6 +268,10 @@ namespace
 std::unique_ptr<juce::XmlElement> parseBoundedXml (const juce::String& text)
 {
     const auto utf8 = text.toStdString();
+    // JUCE's UTF-8 decoder trusts lead bytes: an invalid one makes the parser step past the
+    // end of the text.
+    if (! juce::CharPointer_UTF8::isValidString (utf8.data(), (int) utf8.size()))
+        return {};
     if (! PlainXmlChecker (utf8).isAcceptable())
         return {};
     return juce::parseXML (text);

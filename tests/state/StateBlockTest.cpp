@@ -124,6 +124,8 @@ TEST (StateBlock, RefusedBlocksLeaveTheStateExactlyAsItWas)
                             "<STATE presetName=\"&a;\"><PARAM id=\"drive\" value=\"3\"/></STATE>") },
         // The framework's parser would never return from this one.
         { "processing instruction inside", blockFromXmlText (stateXml ("STATE", "", "<PARAM id=\"drive\" value=\"3\"/><?x?>text")) },
+        // Invalid UTF-8 lead bytes made the framework's parser read past the end of the text.
+        { "invalid UTF-8", blockFromRawText ("<?xml version=\"1.0\"?>\xff\xff<STATE><PARAM id=\"drive\" value=\"3\"/></STATE>") },
     };
 
     for (const auto& [name, block] : cases)

@@ -69,6 +69,19 @@ inline juce::MemoryBlock blockFromXmlText (const juce::String& xml)
     return block;
 }
 
+// The same around raw bytes, which need not be valid UTF-8.
+inline juce::MemoryBlock blockFromRawText (const std::string& bytes)
+{
+    juce::MemoryBlock block;
+    juce::MemoryOutputStream out (block, false);
+    out.writeInt (0x21324356);
+    out.writeInt ((int) bytes.size());
+    out.write (bytes.data(), bytes.size());
+    out.writeByte (0);
+    out.flush();
+    return block;
+}
+
 inline juce::String xmlOfBlock (const juce::MemoryBlock& block)
 {
     return juce::String::fromUTF8 (static_cast<const char*> (block.getData()) + 8, (int) block.getSize() - 9);
