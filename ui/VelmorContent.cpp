@@ -419,14 +419,24 @@ void VelmorContent::paint (juce::Graphics& g)
                             juce::RectanglePlacement::centred, 1.0f);
 
     g.setColour (Palette::ink);
-    g.setFont (FontSpec {}.withHeight (15.0f).withStyle ("Bold").withKerningFactor (0.18f).toFont());
-    g.drawText ("VELMOR",
-                juce::Rectangle<int> (titleArea.getX() + 32, titleArea.getY(),
-                                      std::max (0, titleArea.getWidth() - 32), titleArea.getHeight()),
-                juce::Justification::centredLeft, true);
+    titleGlyphs (juce::Rectangle<int> (titleArea.getX() + 32, titleArea.getY(),
+                                       std::max (0, titleArea.getWidth() - 32), titleArea.getHeight()).toFloat())
+        .draw (g);
 
     if (! expanded)
         compact.paint (g, velmor::isEnglish());
+}
+
+juce::GlyphArrangement VelmorContent::titleGlyphs (juce::Rectangle<float> box)
+{
+    // The compact header leaves the name 72 px, which bold 15 with this tracking overruns in
+    // the usual default faces (DejaVu Sans, Verdana): narrowed to fit rather than cut short.
+    constexpr float narrowestScale = 0.7f;
+    juce::GlyphArrangement glyphs;
+    glyphs.addFittedText (FontSpec {}.withHeight (15.0f).withStyle ("Bold").withKerningFactor (0.18f).toFont(),
+                          "VELMOR", box.getX(), box.getY(), box.getWidth(), box.getHeight(),
+                          juce::Justification::centredLeft, 1, narrowestScale);
+    return glyphs;
 }
 
 void VelmorContent::resized()

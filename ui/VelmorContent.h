@@ -60,6 +60,9 @@ public:
     CompactBody& getCompactBody() noexcept { return compact; }
     Visor& getVisor() noexcept { return visor; }
 
+    // The product name as painted beside the emblem, fitted into its box.
+    static juce::GlyphArrangement titleGlyphs (juce::Rectangle<float> box);
+
     void mouseDown (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
     bool keyPressed (const juce::KeyPress&) override;

@@ -188,6 +188,25 @@ TEST (EditorWindow, HostStateWithExpandedSwitchesViewWithinOneTick)
     EXPECT_EQ (f.editor->getWidth(), 560);
 }
 
+TEST (HeaderTexts, TitleIsWholeInBothHeaders)
+{
+    const juce::Rectangle<float> boxes[] { { 42, 10, 72, 28 }, { 42, 10, 88, 28 } };   // compact, expanded
+    for (const auto& box : boxes)
+    {
+        SCOPED_TRACE (box.getWidth());
+        auto glyphs = VelmorContent::titleGlyphs (box);
+        juce::String text;
+        for (int i = 0; i < glyphs.getNumGlyphs(); ++i)
+            text << juce::String::charToString (glyphs.getGlyph (i).getCharacter());
+        EXPECT_EQ (text, "VELMOR");
+        const auto bounds = glyphs.getBoundingBox (0, -1, true);
+        EXPECT_GE (bounds.getX(), box.getX() - 0.5f);
+        EXPECT_LE (bounds.getRight(), box.getRight() + 0.5f);
+        EXPECT_GT (bounds.getWidth(), 0.7f * box.getWidth()) << "not shrunk to a fraction";
+        EXPECT_NEAR (bounds.getCentreY(), box.getCentreY(), 3.0f);
+    }
+}
+
 TEST (HeaderTexts, FollowTheState)
 {
     EditorFixture f;
