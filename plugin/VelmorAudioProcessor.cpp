@@ -1,5 +1,6 @@
 #include "VelmorAudioProcessor.h"
 
+#include "MessageThreadCall.h"
 #include "ParameterLayout.h"
 #include "state/ParameterEdits.h"
 #include "state/PresetFile.h"
@@ -180,9 +181,13 @@ juce::AudioProcessorEditor* VelmorAudioProcessor::createEditor()
     return new VelmorAudioProcessorEditor (*this);
 }
 
+// Hosts may save and restore from their own threads; the tree is the editor's too, so the
+// work is done on the message thread whenever it can be.
 void VelmorAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    velmor::state::writeStateBlock (tree.copyState(), destData);
+    juce::ValueTree copy;
+    velmor::runOnMessageThreadAndWait ([&] { copy = tree.copyState(); });
+    velmor::state::writeStateBlock (copy, destData);
 }
 
 void VelmorAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
@@ -191,11 +196,14 @@ void VelmorAudioProcessor::setStateInformation (const void* data, int sizeInByte
     if (! restored.isValid())
         return;
 
-    tree.replaceState (restored);
-    // Values the parameters had to bring into range are written back now, so that writing
-    // them does not become the first step of the fresh undo history.
-    velmor::flushParameterEdits (tree);
-    undoManager.clearUndoHistory();
+    velmor::runOnMessageThreadAndWait ([&]
+    {
+        tree.replaceState (restored);
+        // Values the parameters had to bring into range are written back now, so that writing
+        // them does not become the first step of the fresh undo history.
+        velmor::flushParameterEdits (tree);
+        undoManager.clearUndoHistory();
+    });
 }
 
 void VelmorAudioProcessor::resetToInit()

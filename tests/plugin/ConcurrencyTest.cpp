@@ -109,6 +109,7 @@ TEST (Concurrency, StateSavedAndRestoredFromAnotherThreadWhileProcessing)
     p.prepareToPlay (48000.0, 256);
     AudioThread audio (p, 2, 256);
 
+    std::atomic<bool> finished { false };
     std::thread stateThread ([&]
     {
         for (int i = 0; i < 60; ++i)
@@ -119,7 +120,11 @@ TEST (Concurrency, StateSavedAndRestoredFromAnotherThreadWhileProcessing)
             audio.waitForBlocks (1);
         }
         restore (p, stateB());
+        finished = true;
     });
+    // A host's message thread keeps running while its other threads save and restore.
+    while (! finished)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
     stateThread.join();
     audio.waitForBlocks (4);
     audio.stop();
