@@ -226,6 +226,31 @@ TEST_F (EditorRepaints, VisorFollowsParametersWhileAudioIsStopped)
     EXPECT_TRUE (displaytest::near (snapshot.getPixelAt (juce::jlimit (0, snapshot.getWidth() - 1, knee.x - 2), knee.y),
                                     juce::Colour (0xffd9b45a), 90))
         << "brass curve at 0 dB in";
+
+    // A knob turned while its page shows redraws that page and the knob, nothing else.
+    const struct
+    {
+        int tab;
+        const char* id;
+        float value;
+        juce::Component* display;
+    } turns[] { { 1, "comp_thresh", -12.0f, &comp }, { 0, "gate_thresh", -20.0f, &gate } };
+    for (const auto& turn : turns)
+    {
+        SCOPED_TRACE (turn.id);
+        f.processor.getTree().state.setProperty ("scopeTab", turn.tab, nullptr);
+        tick();
+        RepaintCensus pageCensus (f.content());
+        setPlain (f.processor, turn.id, turn.value);
+        tick();
+        tick();
+        // The strip's own knob follows through its attachment.
+        const std::set<juce::Component*> expected { turn.display, &f.find<juce::Slider> (turn.id) };
+        EXPECT_EQ (pageCensus.repainted(), expected)
+            << describeAll (pageCensus.repainted());
+    }
+    EXPECT_EQ (comp.legendText(), "THRESHOLD -12 dBFS");
+    EXPECT_EQ (gate.getThresholdDb(), -20.0f);
 }
 
 TEST_F (EditorRepaints, CompactViewFollowsParametersWhileAudioIsStopped)
