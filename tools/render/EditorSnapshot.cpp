@@ -103,28 +103,62 @@ namespace
    #endif
 } // namespace
 
-bool saveEditorSnapshot (juce::AudioPluginInstance& plugin, const juce::File& png, juce::String& error)
+// The plug-in's editor in a desktop window of its own, as a host shows it.
+struct EditorWindow
 {
-   #if JUCE_LINUX
-    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin.hasEditor() ? plugin.createEditorIfNeeded() : nullptr);
-    if (editor == nullptr)
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    std::unique_ptr<juce::DocumentWindow> window;
+
+    EditorWindow (juce::AudioPluginInstance& plugin, bool withTitleBar, juce::Point<int> position)
+        : editor (plugin.hasEditor() ? plugin.createEditorIfNeeded() : nullptr)
+    {
+        if (editor == nullptr)
+            return;
+        ignoreWindowSystemErrors();
+        window = std::make_unique<juce::DocumentWindow> (plugin.getName(), juce::Colours::black, 0, true);
+        if (! withTitleBar)
+            window->setTitleBarHeight (0);
+        window->setContentNonOwned (editor.get(), true);
+        window->setTopLeftPosition (position);
+        window->setVisible (true);
+        window->toFront (false);
+    }
+
+    ~EditorWindow()
+    {
+        if (window != nullptr)
+            window->clearContentComponent();
+    }
+};
+
+bool showEditor (juce::AudioPluginInstance& plugin, double seconds, juce::String& error)
+{
+    EditorWindow shown (plugin, true, { 20, 20 });
+    if (shown.editor == nullptr)
     {
         error = "the plug-in did not create its editor";
         return false;
     }
+    std::cout << "editor    " << shown.editor->getWidth() << " x " << shown.editor->getHeight() << " shown for "
+              << seconds << " s" << std::endl;
+    pumpMessages ((int) (seconds * 1000.0));
+    return true;
+}
 
-    ignoreWindowSystemErrors();
-    juce::DocumentWindow window (plugin.getName(), juce::Colours::black, 0, true);
-    window.setTitleBarHeight (0);
-    window.setContentNonOwned (editor.get(), true);
-    window.setTopLeftPosition (0, 0);
-    window.setVisible (true);
-    window.toFront (false);
-    pumpMessages (1500);
-
-    const auto image = grabScreen (editor->getScreenBounds());
-    window.clearContentComponent();
-    editor.reset();
+bool saveEditorSnapshot (juce::AudioPluginInstance& plugin, const juce::File& png, juce::String& error)
+{
+   #if JUCE_LINUX
+    juce::Image image;
+    {
+        EditorWindow shown (plugin, false, { 0, 0 });
+        if (shown.editor == nullptr)
+        {
+            error = "the plug-in did not create its editor";
+            return false;
+        }
+        pumpMessages (1500);
+        image = grabScreen (shown.editor->getScreenBounds());
+    }
 
     if (! image.isValid())
     {

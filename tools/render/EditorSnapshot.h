@@ -21,6 +21,9 @@ bool usePrivateSettings (const juce::String& language, const juce::File& folder)
 // Sets the view properties in the plug-in's state block ("expanded", "scopeTab", "uiScale").
 bool applyEditorView (juce::AudioPluginInstance& plugin, const EditorView& view, juce::String& error);
 
+// Shows the editor in a desktop window for a while, as a host does, so it can be looked at.
+bool showEditor (juce::AudioPluginInstance& plugin, double seconds, juce::String& error);
+
 // Opens the editor in a window, lets it draw, and saves what the screen shows of it as PNG
 // (the plug-in draws into its own native window, which only the window system can read back).
 bool saveEditorSnapshot (juce::AudioPluginInstance& plugin, const juce::File& png, juce::String& error);

@@ -49,29 +49,6 @@ void listParameters (juce::AudioPluginInstance& plugin)
     }
 }
 
-// Shows the editor in a desktop window for a while, as a host does, so it can be looked at
-// (the plug-in draws into its own native window, which only a screen capture sees).
-bool showEditor (juce::AudioPluginInstance& plugin, double seconds, juce::String& error)
-{
-    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin.hasEditor() ? plugin.createEditorIfNeeded() : nullptr);
-    if (editor == nullptr)
-    {
-        error = "the plug-in did not create its editor";
-        return false;
-    }
-
-    ignoreWindowSystemErrors();
-    juce::DocumentWindow window (plugin.getName(), juce::Colours::black, 0, true);
-    window.setContentNonOwned (editor.get(), true);
-    window.setTopLeftPosition (20, 20);
-    window.setVisible (true);
-    std::cout << "editor    " << editor->getWidth() << " x " << editor->getHeight() << " shown for " << seconds << " s"
-              << std::endl;
-    pumpMessages ((int) (seconds * 1000.0));
-    window.clearContentComponent();
-    return true;
-}
-
 class ProgressBar
 {
 public:
@@ -281,15 +258,15 @@ int main (int argc, char* argv[])
     // file in place of an existing one.
     juce::TemporaryFile temp (options->output);
     {
-        std::unique_ptr<juce::OutputStream> stream (temp.getFile().createOutputStream());
-        if (stream == nullptr)
+        std::unique_ptr<juce::OutputStream> file (temp.getFile().createOutputStream());
+        if (file == nullptr)
             return fail ("cannot write " + options->output.getFullPathName());
         juce::WavAudioFormat wav;
         std::unique_ptr<juce::AudioFormatWriter> writer (
-            wav.createWriterFor (stream.get(), sampleRate, (unsigned) numChannels, 32, {}, 0));
+            wav.createWriterFor (file.get(), sampleRate, (unsigned) numChannels, 32, {}, 0));
         if (writer == nullptr)
             return fail ("cannot create a WAV writer for " + options->output.getFullPathName());
-        stream.release(); // the writer owns it now
+        file.release(); // the writer owns it now
         if (! writer->writeFromAudioSampleBuffer (output, 0, output.getNumSamples()))
             return fail ("write failed: " + options->output.getFullPathName());
     }
