@@ -19,5 +19,9 @@ xvfb_pid=$!
 trap 'kill $xvfb_pid 2>/dev/null || true' EXIT
 export DISPLAY="$display"
 
-cd build
-ctest --output-on-failure --parallel "$(nproc)" "$@"
+(cd build && ctest --output-on-failure --parallel "$(nproc)" "$@")
+
+# The concurrency tests once more under ThreadSanitizer (its own build; VELMOR_SKIP_TSAN=1 skips).
+if [ -z "${VELMOR_SKIP_TSAN:-}" ] && [ $# -eq 0 ]; then
+  scripts/tsan.sh
+fi
