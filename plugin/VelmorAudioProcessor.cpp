@@ -41,11 +41,11 @@ bool VelmorAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) c
 
 void VelmorAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
-    const int blockSize = std::max (maximumExpectedSamplesPerBlock, 1);
-    workLeft.assign ((size_t) blockSize, 0.0);
-    workRight.assign ((size_t) blockSize, 0.0);
+    const int preparedSize = std::max (maximumExpectedSamplesPerBlock, 1);
+    workLeft.assign ((size_t) preparedSize, 0.0);
+    workRight.assign ((size_t) preparedSize, 0.0);
 
-    engine.prepare (sampleRate, blockSize);
+    engine.prepare (sampleRate, preparedSize);
     engine.reset();
     velmor::ChannelStripParams snapshot;
     engine.setParameters (makeParamSnapshot (snapshot));

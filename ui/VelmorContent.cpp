@@ -486,7 +486,9 @@ void VelmorContent::layOutExpanded()
     language.setBounds (take (header, 34, 6, true));
     bypass.button.setBounds (take (header, 62, 6, true));
     delta.button.setBounds (take (header, 54, 4, true));
-    levelMatch.button.setBounds (take (header, 92, 0, true));
+    // 8 px between the preset box and LEVEL MATCH, as the row is built (the fixed table of
+    // rectangles ran the two together).
+    levelMatch.button.setBounds (take (header, 92, 8, true));
     title.setBounds (area.getX(), area.getY(), 120, 28);
     header.removeFromLeft (120 + 8);
     presets.setBounds (header);

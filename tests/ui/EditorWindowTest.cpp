@@ -68,7 +68,7 @@ TEST (EditorWindow, ExpandedLayoutHidesTheCompactBody)
     EditorFixture f;
     f.content().setExpanded (true);
     expectPlacements (f, {
-        { "title", { 10, 10, 120, 28 } }, { "presets", { 138, 13, 118, 22 } }, { "level_match", { 256, 13, 92, 22 } },
+        { "title", { 10, 10, 120, 28 } }, { "presets", { 138, 13, 110, 22 } }, { "level_match", { 256, 13, 92, 22 } },
         { "delta", { 352, 13, 54, 22 } }, { "bypass", { 412, 13, 62, 22 } }, { "language", { 480, 13, 34, 22 } },
         { "expand_icon", { 520, 13, 30, 22 } }, { "undo", { 10, 720, 48, 22 } }, { "redo", { 62, 720, 48, 22 } },
         { "slot_a", { 122, 720, 28, 22 } }, { "slot_b", { 154, 720, 28, 22 } }, { "copy", { 186, 720, 50, 22 } },
