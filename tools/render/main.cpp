@@ -130,11 +130,15 @@ int main (int argc, char* argv[])
     const int blockSize = options->blockSize;
 
     // Before the plug-in loads: it reads its per-user settings once per process.
-    std::unique_ptr<juce::TemporaryFile> privateSettings;
+    struct PrivateFolder
+    {
+        juce::File folder;
+        ~PrivateFolder() { folder.deleteRecursively(); }
+    } privateSettings;
     if (options->language.isNotEmpty())
     {
-        privateSettings = std::make_unique<juce::TemporaryFile> ("velmor-settings");
-        if (! usePrivateSettings (options->language, privateSettings->getFile()))
+        privateSettings.folder = juce::File::createTempFile ("velmor-settings");
+        if (! usePrivateSettings (options->language, privateSettings.folder))
             return fail ("--lang is supported on Linux only");
     }
 
@@ -179,8 +183,6 @@ int main (int argc, char* argv[])
         if (! applyEditorView (*plugin, { options->view, options->tab, options->scale }, error)
             || ! saveEditorSnapshot (*plugin, options->editorSnapshot, error))
             return fail (error);
-        if (privateSettings != nullptr)
-            privateSettings->getFile().deleteRecursively();
         return 0;
     }
 
