@@ -116,6 +116,37 @@ class HostTests(unittest.TestCase):
         self.assertEqual(mono.ndim, 1)
         self.assertAlmostEqual(np.sum(mono * src[:, 0]) / np.sum(src[:, 0] ** 2), 10 ** (-6 / 20), places=3)
 
+    def test_render_with_a_preset(self):
+        # A preset from a DAW renders offline: its parameters take effect, those it lacks take
+        # their defaults, and it never switches the monitoring parameters (bypass here).
+        src = test_signal(48000, 1.0, amplitude=0.2)
+        write_wav(self.path("in.wav"), src, 48000)
+        with open(self.path("Loud.vpreset"), "w") as f:
+            f.write('<?xml version="1.0" encoding="UTF-8"?>\n<STATE presetName="Loud">'
+                    '<PARAM id="input" value="6.0"/><PARAM id="polarity" value="1.0"/>'
+                    '<PARAM id="bypass" value="1.0"/></STATE>\n')
+        before = self.render("--set", "output=-3", "--state-out", self.path("before.state"),
+                             self.path("in.wav"), self.path("x.wav"))
+        self.assertEqual(before.returncode, 0, before.stderr)
+        out = self.render("--state-in", self.path("before.state"), "--preset", self.path("Loud.vpreset"),
+                          "--set", "mono=on", "--state-out", self.path("after.state"), "--trim-latency",
+                          self.path("in.wav"), self.path("out.wav"))
+        self.assertEqual(out.returncode, 0, out.stderr)
+        _, got = read_wav(self.path("out.wav"))
+        # input +6 dB inverted from the preset; output back at 0 dB (not in the preset); mono from --set.
+        mono = src[:, 0]
+        for ch in range(2):
+            gain = np.sum(got[:, ch] * mono) / np.sum(mono * mono)
+            self.assertAlmostEqual(gain, -10 ** (6 / 20), places=3)
+        with open(self.path("after.state"), "rb") as f:
+            self.assertGreater(len(f.read()), 100)
+
+        for args, message in ((["--preset", "missing.vpreset"], "not found"),
+                              (["--preset", "in.wav"], "not a Velmor preset")):
+            out = self.render(*args, self.path("in.wav"), self.path("x.wav"))
+            self.assertNotEqual(out.returncode, 0)
+            self.assertIn(message, out.stderr)
+
     def test_render_rejects_bad_input(self):
         write_wav(self.path("in.wav"), test_signal(48000, 0.2), 48000)
         write_wav(self.path("quad.wav"), test_signal(48000, 0.2, channels=4), 48000)

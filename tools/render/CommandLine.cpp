@@ -13,6 +13,7 @@ juce::String usage()
            "  --trim-latency     remove the reported latency from the output\n"
            "  --list-params      list every parameter and exit\n"
            "  --state-in FILE    restore a saved host state block before the --set values\n"
+           "  --preset FILE      load a preset file (.vpreset) before the --set values\n"
            "  --state-out FILE   save the host state block after the --set values\n"
            "  --show-editor SECONDS  open the editor in a window for that long, then exit\n"
            "  --editor-snapshot FILE  write a PNG of the editor as shown on screen (Linux, X11)\n"
@@ -69,11 +70,12 @@ std::optional<Options> parseCommandLine (const juce::StringArray& args, juce::St
             }
             options.blockSize = v->getIntValue();
         }
-        else if (arg == "--state-in" || arg == "--state-out")
+        else if (arg == "--state-in" || arg == "--state-out" || arg == "--preset")
         {
             auto v = needValue();
             if (! v) return std::nullopt;
-            (arg == "--state-in" ? options.stateIn : options.stateOut) = cwd.getChildFile (*v);
+            (arg == "--state-in" ? options.stateIn : arg == "--state-out" ? options.stateOut : options.preset)
+                = cwd.getChildFile (*v);
         }
         else if (arg == "--editor-snapshot")
         {

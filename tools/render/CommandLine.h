@@ -19,6 +19,7 @@ struct Options
     bool listParams = false;
     bool quiet = false;
     juce::File stateIn;              // host state block applied before --set
+    juce::File preset;               // preset file (.vpreset) loaded after --state-in, before --set
     juce::File stateOut;             // host state block written after the settings
     double showEditorSeconds = 0.0;  // show the editor in a window for this long, then exit
     juce::File editorSnapshot;       // PNG of the editor as shown on screen

@@ -1,6 +1,7 @@
 #include "EditorSnapshot.h"
 
 #include "PluginHost.h"
+#include "PluginState.h"
 
 #include <cstdlib>
 #include <iostream>
@@ -32,44 +33,16 @@ bool applyEditorView (juce::AudioPluginInstance& plugin, const EditorView& view,
     if (view.view.isEmpty() && view.tab.isEmpty() && view.scale <= 0.0)
         return true;
 
-    // JUCE's VST3 host wraps the plug-in's own block (binary XML, then the wrapper's private
-    // data) in base64 inside its own XML.
-    juce::MemoryBlock block;
-    plugin.getStateInformation (block);
-    auto outer = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
-    auto* component = outer != nullptr ? outer->getChildByName ("IComponent") : nullptr;
-    juce::MemoryBlock inner;
-    if (component == nullptr || ! inner.fromBase64Encoding (component->getAllSubText()) || inner.getSize() < 9)
+    return editPluginState (plugin, [&] (juce::XmlElement& state)
     {
-        error = "view options need the VST3 plug-in's state";
-        return false;
-    }
-
-    auto xml = juce::AudioProcessor::getXmlFromBinary (inner.getData(), (int) inner.getSize());
-    const auto storedLength = (size_t) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (inner.getData(), 4));
-    if (xml == nullptr || 9 + storedLength > inner.getSize())
-    {
-        error = "the plug-in's state is not the expected XML";
-        return false;
-    }
-
-    if (view.view.isNotEmpty())
-        xml->setAttribute ("expanded", view.view == "expanded" ? 1 : 0);
-    if (view.tab.isNotEmpty())
-        xml->setAttribute ("scopeTab", juce::StringArray { "gate", "comp", "eq" }.indexOf (view.tab));
-    if (view.scale > 0.0)
-        xml->setAttribute ("uiScale", view.scale);
-
-    juce::MemoryBlock changedInner;
-    juce::AudioProcessor::copyXmlToBinary (*xml, changedInner);
-    changedInner.append (juce::addBytesToPointer (inner.getData(), 9 + storedLength), inner.getSize() - 9 - storedLength);
-    component->deleteAllTextElements();
-    component->addTextElement (changedInner.toBase64Encoding());
-
-    juce::MemoryBlock changed;
-    juce::AudioProcessor::copyXmlToBinary (*outer, changed);
-    plugin.setStateInformation (changed.getData(), (int) changed.getSize());
-    return true;
+        if (view.view.isNotEmpty())
+            state.setAttribute ("expanded", view.view == "expanded" ? 1 : 0);
+        if (view.tab.isNotEmpty())
+            state.setAttribute ("scopeTab", juce::StringArray { "gate", "comp", "eq" }.indexOf (view.tab));
+        if (view.scale > 0.0)
+            state.setAttribute ("uiScale", view.scale);
+        return true;
+    }, error);
 }
 
 namespace

@@ -3,6 +3,7 @@
 #include "CommandLine.h"
 #include "DemoSignal.h"
 #include "EditorSnapshot.h"
+#include "PluginState.h"
 #include "PluginHost.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -160,6 +161,9 @@ int main (int argc, char* argv[])
             return fail ("cannot read state file " + options->stateIn.getFullPathName());
         plugin->setStateInformation (state.getData(), (int) state.getSize());
     }
+
+    if (options->preset != juce::File() && ! applyPresetFile (*plugin, options->preset, error))
+        return fail (error);
 
     for (const auto& [id, value] : options->settings)
     {
