@@ -22,16 +22,32 @@ OBJDUMP = "x86_64-w64-mingw32-objdump"
 _prefix = None
 
 
+def create_prefix(path, **env):
+    """Boots a Wine prefix and checks it is complete; a boot that comes back early under load
+    leaves a prefix without its system DLLs, so it is wiped and booted again."""
+    ready = os.path.join(path, ".velmor-ready")
+    if os.path.isfile(ready):
+        return path
+    last = ""
+    for _ in range(3):
+        shutil.rmtree(path, ignore_errors=True)
+        os.makedirs(path)
+        boot = subprocess.run(["wineboot", "-i"], env=wine_env(path, **env), capture_output=True, text=True,
+                              timeout=300)
+        subprocess.run(["wineserver", "-w"], env=wine_env(path, **env), capture_output=True, timeout=300)
+        if os.path.isfile(os.path.join(path, "drive_c/windows/system32/kernel32.dll")):
+            open(ready, "w").close()
+            return path
+        last = boot.stdout + boot.stderr
+        subprocess.run(["wineserver", "-k"], env=wine_env(path, **env), capture_output=True, timeout=60)
+    raise RuntimeError("wineboot left an incomplete prefix three times: " + last[-2000:])
+
+
 def wine_prefix():
     """One prefix for the whole test run (creating one takes a while), made on first use."""
     global _prefix
     if _prefix is None:
-        _prefix = os.environ.get("VELMOR_WINE_PREFIX") or tempfile.mkdtemp(prefix="velmor-wine-")
-        if not os.path.isfile(os.path.join(_prefix, "system.reg")):
-            os.makedirs(_prefix, exist_ok=True)
-            env = wine_env(_prefix)
-            subprocess.run(["wineboot", "-i"], env=env, capture_output=True, timeout=300)
-            subprocess.run(["wineserver", "-w"], env=env, capture_output=True, timeout=300)
+        _prefix = create_prefix(os.environ.get("VELMOR_WINE_PREFIX") or tempfile.mkdtemp(prefix="velmor-wine-"))
     return _prefix
 
 
@@ -125,9 +141,7 @@ class WindowsTests(unittest.TestCase):
             with self.subTest(lang=lang):
                 prefix = tempfile.mkdtemp(prefix="velmor-wine-locale-")
                 try:
-                    env = wine_env(prefix, LANG=lang, LC_ALL=lang)
-                    subprocess.run(["wineboot", "-i"], env=env, capture_output=True, timeout=300)
-                    subprocess.run(["wineserver", "-w"], env=env, capture_output=True, timeout=300)
+                    create_prefix(prefix, LANG=lang, LC_ALL=lang)
                     out = wine([WIN_PROBE], prefix=prefix, LANG=lang, LC_ALL=lang)
                     self.assertEqual(out.returncode, 0, out.stderr)
                     info = dict(l.split("=", 1) for l in out.stdout.splitlines() if "=" in l)
