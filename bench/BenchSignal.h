@@ -13,6 +13,9 @@
 namespace velmor::bench
 {
 
+// Sample peak of the "hot" scenario's pink noise (−1 dBFS).
+constexpr double hotPeak = 0.891;
+
 struct StereoSignal
 {
     std::vector<double> left, right;
@@ -72,6 +75,52 @@ inline StereoSignal makeProgramme (double sampleRate, double seconds)
         s.right[(size_t) i] *= scale;
     }
 
+    return s;
+}
+
+// Pink noise (Voss-McCartney, eight rows plus white) scaled to the given sample peak, the same
+// on both sides but for a small decorrelating offset: with a peak above −8 dBFS the safety
+// limiter's detectors are busy all the time.
+inline StereoSignal makePinkNoise (double sampleRate, double seconds, double peak)
+{
+    const int n = static_cast<int> (seconds * sampleRate);
+    StereoSignal s;
+    s.left.resize ((size_t) n);
+    s.right.resize ((size_t) n);
+
+    std::uint32_t state = 0x9e3779b9u;
+    const auto white = [&state]
+    {
+        state = state * 1664525u + 1013904223u;
+        return (double (state >> 8) / double (1u << 24)) * 2.0 - 1.0;
+    };
+    double rows[2][8] {};
+    double sums[2] {};
+    for (int i = 0; i < n; ++i)
+    {
+        // The row to refresh is the number of trailing zeros of the counter.
+        int row = 0;
+        for (int k = i + 1; (k & 1) == 0 && row < 7; k >>= 1)
+            ++row;
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            const double w = white();
+            sums[ch] += w - rows[ch][row];
+            rows[ch][row] = w;
+        }
+        s.left[(size_t) i] = sums[0] + white();
+        s.right[(size_t) i] = 0.9 * sums[0] + 0.1 * sums[1] + white();
+    }
+
+    double largest = 0.0;
+    for (int i = 0; i < n; ++i)
+        largest = std::max ({ largest, std::abs (s.left[(size_t) i]), std::abs (s.right[(size_t) i]) });
+    const double scale = largest > 0.0 ? peak / largest : 1.0;
+    for (int i = 0; i < n; ++i)
+    {
+        s.left[(size_t) i] *= scale;
+        s.right[(size_t) i] *= scale;
+    }
     return s;
 }
 

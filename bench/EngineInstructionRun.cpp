@@ -2,7 +2,9 @@
 // number of seconds. Only measuredRun() is counted (callgrind --toggle-collect, see
 // scripts/bench.sh), so the signal, the set-up and the settling second are left out.
 //
-//     velmor-engine-run defaults|allon|silence BLOCK SECONDS
+//     velmor-engine-run defaults|allon|silence|hot BLOCK SECONDS
+//
+// "hot" is the defaults on pink noise peaking at −1 dBFS, where the limiter's detectors never rest.
 
 #include "BenchScenarios.h"
 #include "BenchSignal.h"
@@ -59,14 +61,14 @@ int main (int argc, char** argv)
     using namespace velmor;
     if (argc != 4)
     {
-        std::fprintf (stderr, "usage: %s defaults|allon|silence BLOCK SECONDS\n", argv[0]);
+        std::fprintf (stderr, "usage: %s defaults|allon|silence|hot BLOCK SECONDS\n", argv[0]);
         return 2;
     }
 
     const std::string scenario = argv[1];
     const int blockSize = std::atoi (argv[2]);
     const double seconds = std::atof (argv[3]);
-    if ((scenario != "defaults" && scenario != "allon" && scenario != "silence") || blockSize < 1 || blockSize > 8192 || seconds <= 0.0)
+    if ((scenario != "defaults" && scenario != "allon" && scenario != "silence" && scenario != "hot") || blockSize < 1 || blockSize > 8192 || seconds <= 0.0)
     {
         std::fprintf (stderr, "bad arguments\n");
         return 2;
@@ -74,8 +76,9 @@ int main (int argc, char** argv)
 
     bench::flushDenormals();
     constexpr double sampleRate = 48000.0;
-    const auto params = scenario == "defaults" ? bench::defaultSettings() : bench::allOnSettings();
-    const auto signal = bench::makeProgramme (sampleRate, 4.0);
+    const auto params = scenario == "allon" ? bench::allOnSettings() : bench::defaultSettings();
+    const auto signal = scenario == "hot" ? bench::makePinkNoise (sampleRate, 4.0, bench::hotPeak)
+                                          : bench::makeProgramme (sampleRate, 4.0);
 
     ChannelStripEngine engine;
     engine.prepare (sampleRate, blockSize);

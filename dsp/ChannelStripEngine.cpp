@@ -19,12 +19,16 @@ void ChannelStripEngine::prepare (double sr, int blockSize)
 {
     sampleRate = sr;
     maxBlockSize = std::max (blockSize, 1);
+    path = pathForced && cpuRuns (forcedPath) ? forcedPath : processingPathFromEnvironment();
+    if (pathForced && ! cpuRuns (forcedPath))
+        path = bestProcessingPath();
 
     eqBank.prepare (sr);
 
     gate.configure (gate.getSettings(), sr);
     gate.reset();
 
+    transientShaper.setProcessingPath (path);
     transientShaper.reset();
     transientShaper.configure (transientShaper.getSettings(), sr);
 
@@ -40,6 +44,7 @@ void ChannelStripEngine::prepare (double sr, int blockSize)
     keyR.assign (blockLength, 0.0);
     dryL.assign (blockLength, 0.0);
     dryR.assign (blockLength, 0.0);
+    detected.assign (blockLength, 0.0);
 
     rampStep = 1.0 / (0.005 * sr);
     smoothCoeff = 1.0 - std::exp (-1.0 / (0.02 * sr));
@@ -153,6 +158,8 @@ void ChannelStripEngine::process (double* left, double* right, int numSamples) n
     }
 
     BlockLevels levels;
+    const bool inputSettled = inputGain == inputGainTarget && polarityGain == (params.polarity ? -1.0 : 1.0)
+                              && monoMix == onOff (params.mono);
 
     for (int i = 0; i < n; ++i)
     {
@@ -169,9 +176,12 @@ void ChannelStripEngine::process (double* left, double* right, int numSamples) n
         levels.inPeakL = std::max (levels.inPeakL, std::abs (left[i]));
         levels.inPeakR = std::max (levels.inPeakR, std::abs (right[i]));
 
-        glideToward (inputGain, inputGainTarget, smoothCoeff);
-        rampToward (polarityGain, params.polarity ? -1.0 : 1.0, 2.0 * rampStep);
-        rampToward (monoMix, onOff (params.mono), rampStep);
+        if (! inputSettled)
+        {
+            glideToward (inputGain, inputGainTarget, smoothCoeff);
+            rampToward (polarityGain, params.polarity ? -1.0 : 1.0, 2.0 * rampStep);
+            rampToward (monoMix, onOff (params.mono), rampStep);
+        }
 
         const double g = polarityGain * inputGain;
         const double l = g * left[i];
@@ -222,6 +232,11 @@ void ChannelStripEngine::runDynamics (double* left, double* right, const double*
     bool gateRan = false, compRan = false;
     double lowestGate = 0.0, lowestComp = 0.0;
 
+    // With the gate out for the whole block the shaper's detector input is known in advance.
+    const bool detectAhead = path != ProcessingPath::scalar && gateMix == 0.0 && ! gateOn;
+    if (detectAhead)
+        transientShaper.detectBlock (left, right, n, detected.data());
+
     for (int i = 0; i < n; ++i)
     {
         double l = left[i], r = right[i];
@@ -239,7 +254,10 @@ void ChannelStripEngine::runDynamics (double* left, double* right, const double*
             gateRan = true;
         }
 
-        transientShaper.processSample (l, r);
+        if (detectAhead)
+            transientShaper.processDetected (detected[(size_t) i], l, r);
+        else
+            transientShaper.processSample (l, r);
 
         if (compMix == 0.0 && compOn)
             compressor.reset();
@@ -266,30 +284,58 @@ void ChannelStripEngine::runDynamics (double* left, double* right, const double*
 
 void ChannelStripEngine::runOutputStage (double* left, double* right, int n, BlockLevels& levels) noexcept
 {
-    const int ringLength = static_cast<int> (dryDelayL.size());
-    double lowestLimiter = 0.0;
+    // Nothing after the limiter feeds back into the stages before it, so each runs over the
+    // whole block in turn.
+    runPreLimiter (left, right, n);
+
+    if (path == ProcessingPath::scalar)
+    {
+        double lowest = 0.0;
+        for (int i = 0; i < n; ++i)
+            lowest = std::min (lowest, limiter.processSample (left[i], right[i], ! params.guard));
+        levels.limiterGainDb = lowest;
+    }
+    else
+    {
+        // The smallest gain in dB is the dB of the smallest gain.
+        const double lowest = limiter.processBlock (left, right, n, ! params.guard, path);
+        levels.limiterGainDb = lowest >= 1.0 ? 0.0 : 20.0 * std::log10 (std::max (lowest, 1.0e-9));
+    }
+
+    runDryMixes (left, right, n, levels);
+}
+
+void ChannelStripEngine::runPreLimiter (double* left, double* right, int n) noexcept
+{
+    // Glides and ramps at their targets stay there: the block skips them.
+    const bool settled = outputGain == outputGainTarget && driveDb == params.drive
+                         && consoleMix == onOff (params.console) && routingFade == 1.0
+                         && params.dyn_before_eq == dynBeforeEqActive && params.comp.scInt == scIntActive;
 
     for (int i = 0; i < n; ++i)
     {
-        glideToward (outputGain, outputGainTarget, smoothCoeff);
-
-        const bool routingPending = params.dyn_before_eq != dynBeforeEqActive
-                                    || params.comp.scInt != scIntActive;
-        rampToward (routingFade, routingPending ? 0.0 : 1.0, rampStep);
-        if (routingPending && routingFade == 0.0)
+        if (! settled)
         {
-            // Takes effect from the next block: this block's EQ and dynamics already ran.
-            dynBeforeEqActive = params.dyn_before_eq;
-            scIntActive = params.comp.scInt;
-        }
+            glideToward (outputGain, outputGainTarget, smoothCoeff);
 
-        if (consoleMix == 0.0 && params.console)
-        {
-            consoleDrive.reset();
-            consoleBus.reset();
+            const bool routingPending = params.dyn_before_eq != dynBeforeEqActive
+                                        || params.comp.scInt != scIntActive;
+            rampToward (routingFade, routingPending ? 0.0 : 1.0, rampStep);
+            if (routingPending && routingFade == 0.0)
+            {
+                // Takes effect from the next block: this block's EQ and dynamics already ran.
+                dynBeforeEqActive = params.dyn_before_eq;
+                scIntActive = params.comp.scInt;
+            }
+
+            if (consoleMix == 0.0 && params.console)
+            {
+                consoleDrive.reset();
+                consoleBus.reset();
+            }
+            rampToward (consoleMix, onOff (params.console), rampStep);
+            glideToward (driveDb, params.drive, smoothCoeff);
         }
-        rampToward (consoleMix, onOff (params.console), rampStep);
-        glideToward (driveDb, params.drive, smoothCoeff);
 
         double l = left[i], r = right[i];
 
@@ -310,15 +356,17 @@ void ChannelStripEngine::runOutputStage (double* left, double* right, int n, Blo
 
         const double match = levelMatcher.processSample (dryL[(size_t) i], dryR[(size_t) i], l, r,
                                                          params.level_match);
-        l *= match;
-        r *= match;
+        left[i] = l * match * outputGain;
+        right[i] = r * match * outputGain;
+    }
+}
 
-        l *= outputGain;
-        r *= outputGain;
-
-        const double limiterDb = limiter.processSample (l, r, ! params.guard);
-        lowestLimiter = std::min (lowestLimiter, limiterDb);
-
+void ChannelStripEngine::runDryMixes (double* left, double* right, int n, BlockLevels& levels) noexcept
+{
+    const int ringLength = static_cast<int> (dryDelayL.size());
+    const bool settled = deltaMix == onOff (params.delta) && bypassMix == onOff (params.bypass);
+    for (int i = 0; i < n; ++i)
+    {
         dryDelayL[(size_t) dryPos] = dryL[(size_t) i];
         dryDelayR[(size_t) dryPos] = dryR[(size_t) i];
         if (++dryPos == ringLength)
@@ -326,22 +374,22 @@ void ChannelStripEngine::runOutputStage (double* left, double* right, int n, Blo
         const double dL = dryDelayL[(size_t) dryPos];
         const double dR = dryDelayR[(size_t) dryPos];
 
-        rampToward (deltaMix, onOff (params.delta), rampStep);
-        rampToward (bypassMix, onOff (params.bypass), rampStep);
+        if (! settled)
+        {
+            rampToward (deltaMix, onOff (params.delta), rampStep);
+            rampToward (bypassMix, onOff (params.bypass), rampStep);
+        }
 
-        const double wL = l - deltaMix * dL;
-        const double wR = r - deltaMix * dR;
+        const double wL = left[i] - deltaMix * dL;
+        const double wR = right[i] - deltaMix * dR;
         // Fully bypassed output is the delayed input bit for bit, not w + (d − w) rounded.
         const double outL = bypassMix == 1.0 ? dL : wL + (dL - wL) * bypassMix;
         const double outR = bypassMix == 1.0 ? dR : wR + (dR - wR) * bypassMix;
         left[i] = outL;
         right[i] = outR;
-
         levels.outPeakL = std::max (levels.outPeakL, std::abs (outL));
         levels.outPeakR = std::max (levels.outPeakR, std::abs (outR));
     }
-
-    levels.limiterGainDb = lowestLimiter;
 }
 
 void ChannelStripEngine::publish (const BlockLevels& levels) noexcept

@@ -7,6 +7,7 @@
 #include "Gate.h"
 #include "LevelMatcher.h"
 #include "MeterFeed.h"
+#include "ProcessingPath.h"
 #include "SafetyLimiter.h"
 #include "TransientShaper.h"
 
@@ -24,6 +25,10 @@ public:
     MeterFeed meters;
 
     void prepare (double sampleRate, int maxBlockSize);
+    // Forces a processing path for the next prepare() (tests, benches); a path this CPU cannot
+    // run falls back to the fastest one. Without it prepare() reads the environment.
+    void setProcessingPath (ProcessingPath p) noexcept { forcedPath = p; pathForced = true; }
+    ProcessingPath getProcessingPath() const noexcept { return path; }
     void reset() noexcept;
     void setParameters (const ChannelStripParams& p) noexcept;
     // numSamples must not exceed the prepared maximum block size.
@@ -45,8 +50,13 @@ private:
     void runDynamics (double* left, double* right, const double* keyLeft, const double* keyRight,
                       int numSamples, BlockLevels& levels) noexcept;
     void runOutputStage (double* left, double* right, int numSamples, BlockLevels& levels) noexcept;
+    void runPreLimiter (double* left, double* right, int numSamples) noexcept;
+    void runDryMixes (double* left, double* right, int numSamples, BlockLevels& levels) noexcept;
     void publish (const BlockLevels& levels) noexcept;
 
+    ProcessingPath path = ProcessingPath::scalar;
+    ProcessingPath forcedPath = ProcessingPath::scalar;
+    bool pathForced = false;
     double sampleRate = 48000.0;
     double rampStep = 0.004;
     double smoothCoeff = 0.001;
@@ -79,6 +89,7 @@ private:
     std::vector<double> dryDelayL, dryDelayR;
     std::vector<double> keyL, keyR;
     std::vector<double> dryL, dryR;
+    std::vector<double> detected;  // the transient detector's block, when run ahead
 
     ChannelStripParams params;
 };

@@ -93,22 +93,49 @@ void SafetyLimiter::idleComputer() noexcept
     }
 }
 
-double SafetyLimiter::processSample (double& left, double& right, bool bypass) noexcept
+void SafetyLimiter::updateQuietRun (double left, double right) noexcept
 {
-    if (mainDelayL.empty())
-        return 0.0;
-
     const double quietLevel = 0.398 * ceiling; // about −8 dBFS
     if (std::abs (left) > quietLevel || std::abs (right) > quietLevel)
         quietRun = 0;
     else
         quietRun = std::min (quietRun + 1, runCap);
+}
 
+int SafetyLimiter::quietNeeded() const noexcept
+{
     // Quiet long enough for everything in the detectors' windows to be quiet too.
-    const int quietNeeded = (detectors[0].hasHalfStage() ? TruePeakDetector::halfTaps : 0) + 32;
-    const int unityNeeded = 3 * lookahead + 2;
+    return (detectors[0].hasHalfStage() ? TruePeakDetector::halfTaps : 0) + 32;
+}
 
-    lastIdle = idlePathEnabled && (bypass || quietRun > quietNeeded) && unityRun >= unityNeeded;
+double SafetyLimiter::computeGain (double required, bool atUnity) noexcept
+{
+    double gain = 1.0;
+    if (required >= 1.0 && unityRun >= unityNeeded())
+    {
+        idleComputer();
+    }
+    else
+    {
+        computerIdle = false;
+        gain = computer.process (required);
+    }
+
+    if (atUnity && gain >= 1.0)
+        unityRun = std::min (unityRun + 1, runCap);
+    else
+        unityRun = 0;
+    return gain;
+}
+
+double SafetyLimiter::processSample (double& left, double& right, bool bypass) noexcept
+{
+    if (mainDelayL.empty())
+        return 0.0;
+
+    updateQuietRun (left, right);
+
+    lastIdle = idlePathEnabled && (bypass || quietRun > quietNeeded()) && unityRun >= unityNeeded();
     if (lastIdle)
     {
         idleComputer();
@@ -130,27 +157,92 @@ double SafetyLimiter::processSample (double& left, double& right, bool bypass) n
     const double peakR = detectors[1].process (static_cast<float> (right));
     const double gL = ! bypass && peakL > ceiling ? ceiling / peakL : 1.0;
     const double gR = ! bypass && peakR > ceiling ? ceiling / peakR : 1.0;
-    const double required = std::min (gL, gR);
-
-    double gain = 1.0;
-    if (required >= 1.0 && unityRun >= unityNeeded)
-    {
-        idleComputer();
-    }
-    else
-    {
-        computerIdle = false;
-        gain = computer.process (required);
-    }
+    const double gain = computeGain (std::min (gL, gR), gL == 1.0 && gR == 1.0);
 
     delay (left, right, gain);
-
-    if (gL == 1.0 && gR == 1.0 && gain >= 1.0)
-        unityRun = std::min (unityRun + 1, runCap);
-    else
-        unityRun = 0;
-
     return gain >= 1.0 ? 0.0 : 20.0 * std::log10 (std::max (gain, 1.0e-9));
+}
+
+bool SafetyLimiter::chunkFitsUnderCeiling (int n) const noexcept
+{
+    float largest = 0.0f;
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < n; ++i)
+            largest = std::max (largest, chunkPeaks[c][i]);
+    return largest <= ceiling;
+}
+
+double SafetyLimiter::processBlock (double* left, double* right, int numSamples, bool bypass, ProcessingPath path) noexcept
+{
+    double lowest = 1.0;
+    if (mainDelayL.empty())
+        return lowest;
+
+    constexpr int chunk = TruePeakDetector::blockChunk;
+    for (int start = 0; start < numSamples; start += chunk)
+    {
+        const int n = std::min (chunk, numSamples - start);
+        double* l = left + start;
+        double* r = right + start;
+
+        // Detection can be skipped where every sample would take the quiet side of the idle
+        // test: their peaks stay under the ceiling, so the required gain is 1 either way.
+        const double quietLevel = 0.398 * ceiling;
+        bool loud = quietRun < quietNeeded();
+        for (int i = 0; i < n; ++i)
+        {
+            chunkIn[0][i] = static_cast<float> (l[i]);
+            chunkIn[1][i] = static_cast<float> (r[i]);
+            loud = loud || std::abs (l[i]) > quietLevel || std::abs (r[i]) > quietLevel;
+        }
+        const bool detect = ! bypass && loud;
+        for (int c = 0; c < 2; ++c)
+        {
+            if (detect)
+                detectors[c].processBlock (chunkIn[c], n, chunkPeaks[c], path);
+            else
+                detectors[c].pushHistoryBlock (chunkIn[c], n);
+        }
+
+        if (unityRun >= unityNeeded() && (! detect || chunkFitsUnderCeiling (n)))
+        {
+            // Nothing to reduce and the computer at rest: every sample would get gain 1.
+            // unityRun only has to stay at or above what it needs.
+            idleComputer();
+            unityRun = std::min (unityRun + n, runCap);
+            for (int i = 0; i < n; ++i)
+            {
+                updateQuietRun (l[i], r[i]);
+                delay (l[i], r[i], 1.0);
+            }
+            continue;
+        }
+
+        for (int i = 0; i < n; ++i)
+        {
+            updateQuietRun (l[i], r[i]);
+            const bool quiet = bypass || quietRun > quietNeeded();
+
+            double gain = 1.0;
+            if (quiet && unityRun >= unityNeeded())
+            {
+                idleComputer();
+            }
+            else
+            {
+                const double peakL = quiet ? 0.0 : chunkPeaks[0][i];
+                const double peakR = quiet ? 0.0 : chunkPeaks[1][i];
+                const double gL = peakL > ceiling ? ceiling / peakL : 1.0;
+                const double gR = peakR > ceiling ? ceiling / peakR : 1.0;
+                gain = computeGain (std::min (gL, gR), gL == 1.0 && gR == 1.0);
+            }
+
+            delay (l[i], r[i], gain);
+            lowest = std::min (lowest, gain);
+        }
+    }
+    lastIdle = false;
+    return lowest;
 }
 
 } // namespace velmor

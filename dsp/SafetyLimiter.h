@@ -26,6 +26,10 @@ public:
     // Delays (and limits) one pair in place; returns the applied gain in dB (≤ 0).
     double processSample (double& left, double& right, bool bypass) noexcept;
 
+    // Vector paths: the same for a whole block in place, detection done block-wise; returns the
+    // smallest gain applied (linear, ≤ 1).
+    double processBlock (double* left, double* right, int n, bool bypass, ProcessingPath path) noexcept;
+
     int getLatencySamples() const noexcept { return lookahead + detectorDelay; }
 
     // True when the last sample went through the idle path (pure delay, no detection).
@@ -39,6 +43,12 @@ private:
 
     void delay (double& left, double& right, double gain) noexcept;
     void idleComputer() noexcept;
+    void updateQuietRun (double left, double right) noexcept;
+    int quietNeeded() const noexcept;
+    int unityNeeded() const noexcept { return 3 * lookahead + 2; }
+    // The computer's gain for a required gain, and the unity run it leaves.
+    double computeGain (double required, bool atUnity) noexcept;
+    bool chunkFitsUnderCeiling (int n) const noexcept;
 
     double sampleRate = 48000.0;
     double configuredRate = 0.0;  // the rate configure() last derived its constants for
@@ -56,6 +66,8 @@ private:
     TruePeakDetector detectors[2];
     LimiterGainComputer computer;
     std::vector<double> mainDelayL, mainDelayR;
+    float chunkIn[2][TruePeakDetector::blockChunk] {};
+    float chunkPeaks[2][TruePeakDetector::blockChunk] {};
 };
 
 } // namespace velmor

@@ -22,6 +22,12 @@ public:
 
     double processLowPass (double x) noexcept { return tick (x).lp; }
 
+    struct Coefficients
+    {
+        double g, k, h;
+    };
+    Coefficients getCoefficients() const noexcept { return { g, k, h }; }
+
 private:
     struct Outputs
     {

@@ -3,6 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__x86_64__) || defined(_M_X64)
+ #include <emmintrin.h>
+ #define VELMOR_X86 1
+#else
+ #define VELMOR_X86 0
+#endif
+
 namespace velmor
 {
 
@@ -51,6 +58,9 @@ void TransientShaper::reset() noexcept
         s.reset();
     for (auto& s : detectorR)
         s.reset();
+    for (auto& section : pairedState)
+        for (auto& state : section)
+            state[0] = state[1] = 0.0;
     fast.reset();
     slow.reset();
     longTail.reset();
@@ -73,10 +83,80 @@ double TransientShaper::detect (double left, double right) noexcept
     return std::max (std::abs (left), std::abs (right));
 }
 
+double TransientShaper::detectPaired (double left, double right) noexcept
+{
+#if VELMOR_X86
+    __m128d x = _mm_set_pd (right, left);
+    for (int i = 0; i < 4; ++i)
+    {
+        const auto c = detectorL[i].getCoefficients();
+        const __m128d g = _mm_set1_pd (c.g), k = _mm_set1_pd (c.k), h = _mm_set1_pd (c.h), two = _mm_set1_pd (2.0);
+        __m128d s1 = _mm_loadu_pd (pairedState[i][0]), s2 = _mm_loadu_pd (pairedState[i][1]);
+        const __m128d bp = _mm_mul_pd (h, _mm_add_pd (s1, _mm_mul_pd (g, _mm_sub_pd (x, s2))));
+        const __m128d lp = _mm_add_pd (s2, _mm_mul_pd (g, bp));
+        s1 = _mm_sub_pd (_mm_mul_pd (two, bp), s1);
+        s2 = _mm_sub_pd (_mm_mul_pd (two, lp), s2);
+        _mm_storeu_pd (pairedState[i][0], s1);
+        _mm_storeu_pd (pairedState[i][1], s2);
+        x = i < 2 ? _mm_sub_pd (_mm_sub_pd (x, _mm_mul_pd (k, bp)), lp) : lp;
+    }
+    double out[2];
+    _mm_storeu_pd (out, x);
+    return std::max (std::abs (out[0]), std::abs (out[1]));
+#else
+    return detect (left, right);
+#endif
+}
+
+void TransientShaper::detectBlock (const double* left, const double* right, int n, double* detected) noexcept
+{
+#if VELMOR_X86
+    // The same operations as detectPaired() with the states kept in registers for the block.
+    __m128d g[4], k[4], h[4], s1[4], s2[4];
+    for (int i = 0; i < 4; ++i)
+    {
+        const auto c = detectorL[i].getCoefficients();
+        g[i] = _mm_set1_pd (c.g);
+        k[i] = _mm_set1_pd (c.k);
+        h[i] = _mm_set1_pd (c.h);
+        s1[i] = _mm_loadu_pd (pairedState[i][0]);
+        s2[i] = _mm_loadu_pd (pairedState[i][1]);
+    }
+    const __m128d two = _mm_set1_pd (2.0);
+    const __m128d magnitude = _mm_castsi128_pd (_mm_set1_epi64x (0x7fffffffffffffffLL));
+    for (int j = 0; j < n; ++j)
+    {
+        __m128d x = _mm_set_pd (right[j], left[j]);
+        for (int i = 0; i < 4; ++i)
+        {
+            const __m128d bp = _mm_mul_pd (h[i], _mm_add_pd (s1[i], _mm_mul_pd (g[i], _mm_sub_pd (x, s2[i]))));
+            const __m128d lp = _mm_add_pd (s2[i], _mm_mul_pd (g[i], bp));
+            s1[i] = _mm_sub_pd (_mm_mul_pd (two, bp), s1[i]);
+            s2[i] = _mm_sub_pd (_mm_mul_pd (two, lp), s2[i]);
+            x = i < 2 ? _mm_sub_pd (_mm_sub_pd (x, _mm_mul_pd (k[i], bp)), lp) : lp;
+        }
+        x = _mm_and_pd (x, magnitude);
+        _mm_store_sd (detected + j, _mm_max_sd (x, _mm_unpackhi_pd (x, x)));
+    }
+    for (int i = 0; i < 4; ++i)
+    {
+        _mm_storeu_pd (pairedState[i][0], s1[i]);
+        _mm_storeu_pd (pairedState[i][1], s2[i]);
+    }
+#else
+    for (int j = 0; j < n; ++j)
+        detected[j] = detect (left[j], right[j]);
+#endif
+}
+
 void TransientShaper::processSample (double& left, double& right) noexcept
 {
     // The detector runs even when neutral, so switching the shaper in finds settled followers.
-    const double x = detect (left, right);
+    processDetected (pairedDetector ? detectPaired (left, right) : detect (left, right), left, right);
+}
+
+void TransientShaper::processDetected (double x, double& left, double& right) noexcept
+{
     fast.process (x);
     slow.process (x);
     longTail.process (x);

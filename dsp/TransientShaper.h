@@ -2,6 +2,7 @@
 
 #include "ChannelStripParams.h"
 #include "EnvelopeFollower.h"
+#include "ProcessingPath.h"
 #include "SvfSection.h"
 
 namespace velmor
@@ -13,14 +14,22 @@ class TransientShaper
 {
 public:
     void configure (const TransientSettings& newSettings, double fs) noexcept;
+    // The vector paths run the detector's left and right sections as one stereo pair (the same
+    // operations per side, so the same bits).
+    void setProcessingPath (ProcessingPath p) noexcept { pairedDetector = p != ProcessingPath::scalar; }
     void reset() noexcept;
     void processSample (double& left, double& right) noexcept;
+    // Vector paths, where nothing before the shaper changes within the block: the detector for
+    // the whole block first, then processDetected() per sample with its value.
+    void detectBlock (const double* left, const double* right, int n, double* detected) noexcept;
+    void processDetected (double detected, double& left, double& right) noexcept;
 
     const TransientSettings& getSettings() const noexcept { return settings; }
     double getGainDb() const noexcept { return gainDb; }
 
 private:
     double detect (double left, double right) noexcept;
+    double detectPaired (double left, double right) noexcept;
 
     double sampleRate = 48000.0;
     bool configured = false;
@@ -28,6 +37,8 @@ private:
 
     // Per channel: two high-pass then two low-pass sections (4th order each way).
     SvfSection detectorL[4], detectorR[4];
+    bool pairedDetector = false;
+    double pairedState[4][2][2] {};  // [section][s1, s2][left, right]
     EnvelopeFollower fast, slow, longTail, shortTail;
     double gainSmoothing = 0.0;
     double gainDb = 0.0;

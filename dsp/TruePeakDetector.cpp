@@ -99,6 +99,9 @@ void TruePeakDetector::reset() noexcept
     x1 = x2 = 0.0f;
     halfPos = polyPos = 0;
     quietCount = 0;
+    std::fill (std::begin (blockInput), std::end (blockInput), 0.0f);
+    std::fill (std::begin (blockStream), std::end (blockStream), 0.0f);
+    blockStale = false;
 }
 
 void TruePeakDetector::writeHistory (float s) noexcept
@@ -226,6 +229,91 @@ float TruePeakDetector::process (float s) noexcept
     }
 
     return peak;
+}
+
+void TruePeakDetector::appendBlockInput (const float* in, int n) noexcept
+{
+    std::copy (in, in + n, blockInput + blockInputHistory);
+}
+
+void TruePeakDetector::shiftBlockInput (int n) noexcept
+{
+    std::copy (blockInput + n, blockInput + n + blockInputHistory, blockInput);
+}
+
+void TruePeakDetector::pushHistoryBlock (const float* in, int n) noexcept
+{
+    appendBlockInput (in, n);
+    shiftBlockInput (n);
+    blockStale = true;
+}
+
+void TruePeakDetector::repairBlockState (ProcessingPath path) noexcept
+{
+    // The stream history from the input history, as repairHistory() does for the ring form.
+    float* z = blockStream;
+    const float* newest = blockInput + blockInputHistory - 1;
+    if (halfStageOn)
+    {
+        float y[8 + truepeak::overrun];
+        truepeak::fir (halfKernel, halfTaps, newest - 7 - (halfTaps - 1), y, 8, path);
+        for (int i = 0; i < 8; ++i)
+        {
+            z[2 * i] = newest[i - 7 - halfTaps / 2];
+            z[2 * i + 1] = y[i];
+        }
+    }
+    else
+    {
+        std::copy (newest - (polyTaps - 1), newest + 1, z);
+    }
+
+    const float* ring = blockStream;
+    x2 = phases > 2 ? dot (polyKernels[phases - 3], ring, polyTaps) : ring[polyTaps - 1 - 8];
+    x1 = dot (polyKernels[phases - 2], ring, polyTaps);
+    blockStale = false;
+}
+
+void TruePeakDetector::processBlock (const float* in, int n, float* peaks, ProcessingPath path) noexcept
+{
+    if (blockStale)
+        repairBlockState (path);
+    appendBlockInput (in, n);
+
+    // The stream: two values per input with the half stage (the input 32 old, then the
+    // half-sample point after it), else the input itself.
+    float* z = blockStream + blockStreamHistory;
+    int streamLength = n;
+    if (halfStageOn)
+    {
+        const float* x = blockInput + blockInputHistory;
+        truepeak::fir (halfKernel, halfTaps, x - (halfTaps - 1), blockHalf, n, path);
+        const float* rows[] = { x - halfTaps / 2, blockHalf };
+        truepeak::interleave (rows, 2, z, n, path);
+        streamLength = 2 * n;
+    }
+    else
+    {
+        std::copy (in, in + n, z);
+    }
+
+    for (int j = 1; j < phases; ++j)
+        truepeak::fir (polyKernels[j - 1], polyTaps, z - (polyTaps - 1), blockPhases[j - 1], streamLength, path);
+
+    // The oversampled stream in time order, after the two values of the previous block.
+    float* steps = blockSteps + 2;
+    blockSteps[0] = x2;
+    blockSteps[1] = x1;
+    const float* rows[] = { z - 8, blockPhases[0], blockPhases[1], blockPhases[2] };
+    truepeak::interleave (rows, phases, steps, streamLength, path);
+    const int stepCount = phases * streamLength;
+    truepeak::vertexPeaks (steps, blockPeaks, stepCount, path);
+    truepeak::groupMax (blockPeaks, stepCount / n, peaks, n, path);
+
+    x2 = steps[stepCount - 2];
+    x1 = steps[stepCount - 1];
+    shiftBlockInput (n);
+    std::copy (blockStream + streamLength, blockStream + streamLength + blockStreamHistory, blockStream);
 }
 
 } // namespace velmor

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "ProcessingPath.h"
+#include "TruePeakKernels.h"
+
 namespace velmor
 {
 
@@ -31,6 +34,14 @@ public:
 
     bool hasHalfStage() const noexcept { return halfStageOn; }
 
+    // Vector paths: the same detection for a whole block (n ≤ blockChunk) at once, peaks[i]
+    // for input i. Always interpolates (no quiet shortcut): below the quiet threshold both
+    // forms stay under the ceiling, so the limiter's gain is the same.
+    static constexpr int blockChunk = 256;
+    void processBlock (const float* in, int n, float* peaks, ProcessingPath path) noexcept;
+    // Idle block: history only; the next processBlock rebuilds the rest from it.
+    void pushHistoryBlock (const float* in, int n) noexcept;
+
     // Dot product of n floats, n a multiple of 16. The summation order is fixed (sixteen
     // interleaved partial sums), not the straightforward one.
     static float dot (const float* a, const float* b, int n) noexcept;
@@ -49,6 +60,20 @@ private:
     float interpolate (const float* ring, int j) const noexcept;
     void feedPoly (float v, float& peak) noexcept;
     void parabolaStep (float t, float& peak) noexcept;
+
+    // Block state: linear histories, the newest values last, and the two newest stream values.
+    static constexpr int blockInputHistory = halfTaps + 7;  // the half stage's window plus 8 repairs
+    static constexpr int blockStreamHistory = polyTaps;
+    void appendBlockInput (const float* in, int n) noexcept;
+    void shiftBlockInput (int n) noexcept;
+    void repairBlockState (ProcessingPath path) noexcept;
+    float blockInput[blockInputHistory + blockChunk + truepeak::overrun + halfTaps] {};
+    float blockStream[blockStreamHistory + 2 * blockChunk + truepeak::overrun + polyTaps] {};
+    float blockHalf[blockChunk + truepeak::overrun] {};
+    float blockPhases[maxPhases - 1][2 * blockChunk + truepeak::overrun] {};
+    float blockSteps[2 + 8 * blockChunk + truepeak::overrun] {};
+    float blockPeaks[8 * blockChunk + truepeak::overrun] {};
+    bool blockStale = false;
 
     bool halfStageOn = true;
     int phases = maxPhases;

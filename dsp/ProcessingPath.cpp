@@ -1,0 +1,56 @@
+#include "ProcessingPath.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+
+namespace velmor
+{
+
+bool cpuRuns (ProcessingPath path) noexcept
+{
+    switch (path)
+    {
+        case ProcessingPath::scalar: return true;
+#if defined(__x86_64__) || defined(_M_X64)
+        case ProcessingPath::sse2: return true;
+        case ProcessingPath::avx2:
+            __builtin_cpu_init();
+            return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
+#else
+        case ProcessingPath::sse2:
+        case ProcessingPath::avx2: return false;
+#endif
+    }
+    return false;
+}
+
+ProcessingPath bestProcessingPath() noexcept
+{
+    for (auto p : { ProcessingPath::avx2, ProcessingPath::sse2 })
+        if (cpuRuns (p))
+            return p;
+    return ProcessingPath::scalar;
+}
+
+const char* processingPathName (ProcessingPath path) noexcept
+{
+    switch (path)
+    {
+        case ProcessingPath::scalar: return "scalar";
+        case ProcessingPath::sse2: return "sse2";
+        case ProcessingPath::avx2: return "avx2";
+    }
+    return "scalar";
+}
+
+ProcessingPath processingPathFromEnvironment() noexcept
+{
+    if (const char* wanted = std::getenv ("VELMOR_PROCESSING_PATH"))
+        for (auto p : { ProcessingPath::scalar, ProcessingPath::sse2, ProcessingPath::avx2 })
+            if (std::strcmp (wanted, processingPathName (p)) == 0 && cpuRuns (p))
+                return p;
+    return bestProcessingPath();
+}
+
+} // namespace velmor

@@ -1,0 +1,26 @@
+#pragma once
+
+namespace velmor
+{
+
+// Which code the engine runs. `scalar` is the plain per-sample double code, the reference the
+// others are measured against; `sse2` works on the stereo pair and on whole blocks with the
+// x86-64 baseline; `avx2` adds 256-bit vectors and fused multiply-adds. The choice is made at
+// prepare time (no ifunc: MinGW has none), so tests and benches can force any path the CPU runs.
+enum class ProcessingPath
+{
+    scalar,
+    sse2,
+    avx2
+};
+
+// The fastest path this CPU runs.
+ProcessingPath bestProcessingPath() noexcept;
+bool cpuRuns (ProcessingPath path) noexcept;
+const char* processingPathName (ProcessingPath path) noexcept;
+
+// The path to use: the environment's VELMOR_PROCESSING_PATH ("scalar", "sse2" or "avx2") when it
+// names one this CPU runs, else the fastest. Read at prepare time, never on the audio thread.
+ProcessingPath processingPathFromEnvironment() noexcept;
+
+} // namespace velmor

@@ -1,0 +1,236 @@
+#include "TruePeakKernels.h"
+
+#include <algorithm>
+
+#if defined(__x86_64__) || defined(_M_X64)
+ #include <immintrin.h>
+ #define VELMOR_X86 1
+#else
+ #define VELMOR_X86 0
+#endif
+
+// The AVX2 functions carry a target attribute instead of the whole file being built for AVX2:
+// inline library code instantiated here then stays baseline code, so a CPU without AVX2 never
+// meets an AVX2 copy of it through the linker.
+
+namespace velmor::truepeak
+{
+
+namespace
+{
+#if VELMOR_X86
+    // Sixteen outputs per step in four independent sums, so the adds do not wait on each other.
+    void firSse2 (const float* h, int taps, const float* x, float* y, int count) noexcept
+    {
+        for (int i = 0; i < count; i += 16)
+        {
+            __m128 a0 = _mm_setzero_ps(), a1 = _mm_setzero_ps(), a2 = _mm_setzero_ps(), a3 = _mm_setzero_ps();
+            const float* xi = x + i;
+            for (int k = 0; k < taps; ++k)
+            {
+                const __m128 hk = _mm_set1_ps (h[k]);
+                a0 = _mm_add_ps (a0, _mm_mul_ps (hk, _mm_loadu_ps (xi + k)));
+                a1 = _mm_add_ps (a1, _mm_mul_ps (hk, _mm_loadu_ps (xi + k + 4)));
+                a2 = _mm_add_ps (a2, _mm_mul_ps (hk, _mm_loadu_ps (xi + k + 8)));
+                a3 = _mm_add_ps (a3, _mm_mul_ps (hk, _mm_loadu_ps (xi + k + 12)));
+            }
+            _mm_storeu_ps (y + i, a0);
+            _mm_storeu_ps (y + i + 4, a1);
+            _mm_storeu_ps (y + i + 8, a2);
+            _mm_storeu_ps (y + i + 12, a3);
+        }
+    }
+
+    __attribute__ ((target ("avx2,fma"))) void firAvx2 (const float* h, int taps, const float* x, float* y, int count) noexcept
+    {
+        for (int i = 0; i < count; i += 32)
+        {
+            __m256 a0 = _mm256_setzero_ps(), a1 = _mm256_setzero_ps(), a2 = _mm256_setzero_ps(), a3 = _mm256_setzero_ps();
+            const float* xi = x + i;
+            for (int k = 0; k < taps; ++k)
+            {
+                const __m256 hk = _mm256_set1_ps (h[k]);
+                a0 = _mm256_fmadd_ps (hk, _mm256_loadu_ps (xi + k), a0);
+                a1 = _mm256_fmadd_ps (hk, _mm256_loadu_ps (xi + k + 8), a1);
+                a2 = _mm256_fmadd_ps (hk, _mm256_loadu_ps (xi + k + 16), a2);
+                a3 = _mm256_fmadd_ps (hk, _mm256_loadu_ps (xi + k + 24), a3);
+            }
+            _mm256_storeu_ps (y + i, a0);
+            _mm256_storeu_ps (y + i + 8, a1);
+            _mm256_storeu_ps (y + i + 16, a2);
+            _mm256_storeu_ps (y + i + 24, a3);
+        }
+    }
+
+    void vertexPeaksSse2 (const float* s, float* out, int count) noexcept
+    {
+        const __m128 signMask = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+        const __m128 two = _mm_set1_ps (2.0f), eight = _mm_set1_ps (8.0f), zero = _mm_setzero_ps();
+        for (int k = 0; k < count; k += 4)
+        {
+            const __m128 x2 = _mm_loadu_ps (s + k - 2), x1 = _mm_loadu_ps (s + k - 1), t = _mm_loadu_ps (s + k);
+            const __m128 a1 = _mm_and_ps (x1, signMask), at = _mm_and_ps (t, signMask);
+            const __m128 e = _mm_add_ps (_mm_sub_ps (x2, _mm_mul_ps (two, x1)), t);
+            const __m128 d = _mm_sub_ps (t, x2);
+            const __m128 vertex = _mm_and_ps (_mm_sub_ps (x1, _mm_div_ps (_mm_mul_ps (d, d), _mm_mul_ps (eight, e))), signMask);
+            const __m128 isVertex = _mm_and_ps (_mm_and_ps (_mm_cmpge_ps (a1, _mm_and_ps (x2, signMask)), _mm_cmpge_ps (a1, at)),
+                                                _mm_cmpneq_ps (e, zero));
+            // A NaN vertex loses to |t| (maxps returns its second operand then), as in the scalar step.
+            _mm_storeu_ps (out + k, _mm_max_ps (_mm_and_ps (isVertex, vertex), at));
+        }
+    }
+
+    __attribute__ ((target ("avx2,fma"))) void vertexPeaksAvx2 (const float* s, float* out, int count) noexcept
+    {
+        const __m256 signMask = _mm256_castsi256_ps (_mm256_set1_epi32 (0x7fffffff));
+        const __m256 two = _mm256_set1_ps (2.0f), eight = _mm256_set1_ps (8.0f), zero = _mm256_setzero_ps();
+        for (int k = 0; k < count; k += 8)
+        {
+            const __m256 x2 = _mm256_loadu_ps (s + k - 2), x1 = _mm256_loadu_ps (s + k - 1), t = _mm256_loadu_ps (s + k);
+            const __m256 a1 = _mm256_and_ps (x1, signMask), at = _mm256_and_ps (t, signMask);
+            const __m256 e = _mm256_add_ps (_mm256_sub_ps (x2, _mm256_mul_ps (two, x1)), t);
+            const __m256 d = _mm256_sub_ps (t, x2);
+            const __m256 vertex = _mm256_and_ps (_mm256_sub_ps (x1, _mm256_div_ps (_mm256_mul_ps (d, d), _mm256_mul_ps (eight, e))), signMask);
+            const __m256 isVertex = _mm256_and_ps (_mm256_and_ps (_mm256_cmp_ps (a1, _mm256_and_ps (x2, signMask), _CMP_GE_OQ),
+                                                                  _mm256_cmp_ps (a1, at, _CMP_GE_OQ)),
+                                                   _mm256_cmp_ps (e, zero, _CMP_NEQ_UQ));
+            _mm256_storeu_ps (out + k, _mm256_max_ps (_mm256_and_ps (isVertex, vertex), at));
+        }
+    }
+
+    void interleaveSse2 (const float* const* rows, int lanes, float* out, int count) noexcept
+    {
+        int k = 0;
+        if (lanes == 4)
+        {
+            for (; k + 4 <= count; k += 4)
+            {
+                __m128 a = _mm_loadu_ps (rows[0] + k), b = _mm_loadu_ps (rows[1] + k);
+                __m128 c = _mm_loadu_ps (rows[2] + k), d = _mm_loadu_ps (rows[3] + k);
+                _MM_TRANSPOSE4_PS (a, b, c, d);
+                _mm_storeu_ps (out + 4 * k, a);
+                _mm_storeu_ps (out + 4 * k + 4, b);
+                _mm_storeu_ps (out + 4 * k + 8, c);
+                _mm_storeu_ps (out + 4 * k + 12, d);
+            }
+        }
+        else
+        {
+            for (; k + 4 <= count; k += 4)
+            {
+                const __m128 a = _mm_loadu_ps (rows[0] + k), b = _mm_loadu_ps (rows[1] + k);
+                _mm_storeu_ps (out + 2 * k, _mm_unpacklo_ps (a, b));
+                _mm_storeu_ps (out + 2 * k + 4, _mm_unpackhi_ps (a, b));
+            }
+        }
+        for (; k < count; ++k)
+            for (int j = 0; j < lanes; ++j)
+                out[lanes * k + j] = rows[j][k];
+    }
+
+    void groupMaxSse2 (const float* in, int size, float* out, int groups) noexcept
+    {
+        if (size == 8)
+        {
+            for (int i = 0; i < groups; ++i)
+            {
+                __m128 m = _mm_max_ps (_mm_loadu_ps (in + 8 * i), _mm_loadu_ps (in + 8 * i + 4));
+                m = _mm_max_ps (m, _mm_movehl_ps (m, m));
+                m = _mm_max_ss (m, _mm_shuffle_ps (m, m, 1));
+                out[i] = _mm_cvtss_f32 (m);
+            }
+            return;
+        }
+        int i = 0;
+        for (; i + 4 <= groups; i += 4)
+        {
+            const __m128 a = _mm_loadu_ps (in + 2 * i), b = _mm_loadu_ps (in + 2 * i + 4);
+            _mm_storeu_ps (out + i, _mm_max_ps (_mm_shuffle_ps (a, b, _MM_SHUFFLE (2, 0, 2, 0)),
+                                                _mm_shuffle_ps (a, b, _MM_SHUFFLE (3, 1, 3, 1))));
+        }
+        for (; i < groups; ++i)
+            out[i] = std::max (in[2 * i], in[2 * i + 1]);
+    }
+#endif
+
+    void firPortable (const float* h, int taps, const float* x, float* y, int count) noexcept
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            float acc = 0.0f;
+            for (int k = 0; k < taps; ++k)
+                acc += h[k] * x[i + k];
+            y[i] = acc;
+        }
+    }
+
+    float magnitude (float v) noexcept { return v < 0.0f ? -v : v; }
+
+    void vertexPeaksPortable (const float* s, float* out, int count) noexcept
+    {
+        for (int k = 0; k < count; ++k)
+        {
+            const float x2 = s[k - 2], x1 = s[k - 1], t = s[k];
+            float peak = magnitude (t);
+            const float a1 = magnitude (x1);
+            const float e = x2 - 2.0f * x1 + t;
+            if (a1 >= magnitude (x2) && a1 >= peak && e != 0.0f)
+            {
+                const float d = t - x2;
+                const float v = magnitude (x1 - d * d / (8.0f * e));
+                peak = v > peak ? v : peak;
+            }
+            out[k] = peak;
+        }
+    }
+} // namespace
+
+void interleave (const float* const* rows, int lanes, float* out, int count, ProcessingPath path) noexcept
+{
+#if VELMOR_X86
+    if (path != ProcessingPath::scalar)
+        return interleaveSse2 (rows, lanes, out, count);
+#endif
+    for (int k = 0; k < count; ++k)
+        for (int j = 0; j < lanes; ++j)
+            out[lanes * k + j] = rows[j][k];
+}
+
+void groupMax (const float* in, int size, float* out, int groups, ProcessingPath path) noexcept
+{
+#if VELMOR_X86
+    if (path != ProcessingPath::scalar)
+        return groupMaxSse2 (in, size, out, groups);
+#endif
+    for (int i = 0; i < groups; ++i)
+    {
+        float m = in[size * i];
+        for (int k = 1; k < size; ++k)
+            m = std::max (m, in[size * i + k]);
+        out[i] = m;
+    }
+}
+
+void fir (const float* h, int taps, const float* x, float* y, int count, ProcessingPath path) noexcept
+{
+#if VELMOR_X86
+    if (path == ProcessingPath::avx2)
+        return firAvx2 (h, taps, x, y, count);
+    if (path == ProcessingPath::sse2)
+        return firSse2 (h, taps, x, y, count);
+#endif
+    firPortable (h, taps, x, y, count);
+}
+
+void vertexPeaks (const float* s, float* out, int count, ProcessingPath path) noexcept
+{
+#if VELMOR_X86
+    if (path == ProcessingPath::avx2)
+        return vertexPeaksAvx2 (s, out, count);
+    if (path == ProcessingPath::sse2)
+        return vertexPeaksSse2 (s, out, count);
+#endif
+    vertexPeaksPortable (s, out, count);
+}
+
+} // namespace velmor::truepeak
