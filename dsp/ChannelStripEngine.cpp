@@ -36,14 +36,14 @@ void ChannelStripEngine::prepare (double sr, int blockSize)
     limiter.prepare (sr);
     levelMatcher.prepare (sr);
 
-    const auto ringLength = static_cast<size_t> (getLatencySamples() + 1);
-    dryDelayL.assign (ringLength, 0.0);
-    dryDelayR.assign (ringLength, 0.0);
+    const auto latency = static_cast<size_t> (getLatencySamples());
     const auto blockLength = static_cast<size_t> (maxBlockSize);
     keyL.assign (blockLength, 0.0);
     keyR.assign (blockLength, 0.0);
-    dryL.assign (blockLength, 0.0);
-    dryR.assign (blockLength, 0.0);
+    dryBufL.assign (latency + blockLength, 0.0);
+    dryBufR.assign (latency + blockLength, 0.0);
+    dryL = dryBufL.data() + latency;
+    dryR = dryBufR.data() + latency;
     detected.assign (blockLength, 0.0);
 
     rampStep = 1.0 / (0.005 * sr);
@@ -64,9 +64,8 @@ void ChannelStripEngine::reset() noexcept
     consoleDrive.reset();
     consoleBus.reset();
 
-    std::fill (dryDelayL.begin(), dryDelayL.end(), 0.0);
-    std::fill (dryDelayR.begin(), dryDelayR.end(), 0.0);
-    dryPos = 0;
+    std::fill (dryBufL.begin(), dryBufL.end(), 0.0);
+    std::fill (dryBufR.begin(), dryBufR.end(), 0.0);
     silentSamples = 0;
     initialised = false;
 
@@ -134,7 +133,7 @@ void ChannelStripEngine::setParameters (const ChannelStripParams& p) noexcept
 void ChannelStripEngine::process (double* left, double* right, int numSamples) noexcept
 {
     const int n = std::clamp (numSamples, 0, maxBlockSize);
-    if (dryL.size() < static_cast<size_t> (maxBlockSize) || dryDelayL.empty())
+    if (dryL == nullptr)
         return; // never prepared
 
     // -0.0 == 0.0 counts as silence; NaN compares unequal and keeps the engine awake.
@@ -171,8 +170,8 @@ void ChannelStripEngine::process (double* left, double* right, int numSamples) n
         if (! std::isfinite (right[i]))
             right[i] = 0.0;
 
-        dryL[(size_t) i] = left[i];
-        dryR[(size_t) i] = right[i];
+        dryL[i] = left[i];
+        dryR[i] = right[i];
         levels.inPeakL = std::max (levels.inPeakL, std::abs (left[i]));
         levels.inPeakR = std::max (levels.inPeakR, std::abs (right[i]));
 
@@ -312,6 +311,10 @@ void ChannelStripEngine::runPreLimiter (double* left, double* right, int n) noex
                          && consoleMix == onOff (params.console) && routingFade == 1.0
                          && params.dyn_before_eq == dynBeforeEqActive && params.comp.scInt == scIntActive;
 
+    // Console out, level match at rest, unity output: every step would multiply by exactly 1.
+    if (settled && consoleMix == 0.0 && ! params.level_match && outputGain == 1.0 && levelMatcher.skipWhileIdle (n))
+        return;
+
     for (int i = 0; i < n; ++i)
     {
         if (! settled)
@@ -354,7 +357,7 @@ void ChannelStripEngine::runPreLimiter (double* left, double* right, int n) noex
             r = consoleBus.processSample (r, 1, 0.0, consoleMix);
         }
 
-        const double match = levelMatcher.processSample (dryL[(size_t) i], dryR[(size_t) i], l, r,
+        const double match = levelMatcher.processSample (dryL[i], dryR[i], l, r,
                                                          params.level_match);
         left[i] = l * match * outputGain;
         right[i] = r * match * outputGain;
@@ -363,16 +366,13 @@ void ChannelStripEngine::runPreLimiter (double* left, double* right, int n) noex
 
 void ChannelStripEngine::runDryMixes (double* left, double* right, int n, BlockLevels& levels) noexcept
 {
-    const int ringLength = static_cast<int> (dryDelayL.size());
     const bool settled = deltaMix == onOff (params.delta) && bypassMix == onOff (params.bypass);
+    const double* delayedL = dryBufL.data();
+    const double* delayedR = dryBufR.data();
     for (int i = 0; i < n; ++i)
     {
-        dryDelayL[(size_t) dryPos] = dryL[(size_t) i];
-        dryDelayR[(size_t) dryPos] = dryR[(size_t) i];
-        if (++dryPos == ringLength)
-            dryPos = 0;
-        const double dL = dryDelayL[(size_t) dryPos];
-        const double dR = dryDelayR[(size_t) dryPos];
+        const double dL = delayedL[i];
+        const double dR = delayedR[i];
 
         if (! settled)
         {
@@ -390,6 +390,11 @@ void ChannelStripEngine::runDryMixes (double* left, double* right, int n, BlockL
         levels.outPeakL = std::max (levels.outPeakL, std::abs (outL));
         levels.outPeakR = std::max (levels.outPeakR, std::abs (outR));
     }
+
+    // The newest latency samples become the next block's history.
+    const auto latency = dryBufL.size() - (size_t) maxBlockSize;
+    std::copy_n (dryBufL.begin() + n, latency, dryBufL.begin());
+    std::copy_n (dryBufR.begin() + n, latency, dryBufR.begin());
 }
 
 void ChannelStripEngine::publish (const BlockLevels& levels) noexcept

@@ -61,7 +61,6 @@ private:
     double rampStep = 0.004;
     double smoothCoeff = 0.001;
     int maxBlockSize = 512;
-    int dryPos = 0;
     bool initialised = false;
     bool dynBeforeEqActive = false;
     bool scIntActive = false;
@@ -86,9 +85,12 @@ private:
     SafetyLimiter limiter;
     LevelMatcher levelMatcher;
 
-    std::vector<double> dryDelayL, dryDelayR;
     std::vector<double> keyL, keyR;
-    std::vector<double> dryL, dryR;
+    // The dry input, latency samples of history first and the block after them: the dry sample
+    // delayed by the latency is dryBuf[i] for block sample i.
+    std::vector<double> dryBufL, dryBufR;
+    double* dryL = nullptr;
+    double* dryR = nullptr;
     std::vector<double> detected;  // the transient detector's block, when run ahead
 
     ChannelStripParams params;

@@ -131,4 +131,12 @@ double LevelMatcher::processSample (double dryL, double dryR, double wetL, doubl
     return prevGain + (curGain - prevGain) * double (q) / double (segmentLength);
 }
 
+bool LevelMatcher::skipWhileIdle (int n) noexcept
+{
+    if (active || compDb != 0.0 || curGain != 1.0 || prevGain != 1.0)
+        return false;
+    phase = (phase + n) % segmentLength;
+    return true;
+}
+
 } // namespace velmor

@@ -40,6 +40,11 @@ public:
     // Returns the linear gain for this sample.
     double processSample (double dryL, double dryR, double wetL, double wetR, bool enabled) noexcept;
 
+    // Switched off and at unity, processSample() would return exactly 1 for n samples and change
+    // nothing but the segment phase: advances the phase and returns true. Otherwise does nothing
+    // and returns false.
+    bool skipWhileIdle (int n) noexcept;
+
     double compensationDb() const noexcept { return compDb; }
 
 private:

@@ -35,6 +35,8 @@ void SafetyLimiter::prepare (double sr)
     const auto ringLength = static_cast<size_t> (lookahead + detectorDelay + 1);
     mainDelayL.assign (ringLength, 0.0);
     mainDelayR.assign (ringLength, 0.0);
+    chunkDelayL.assign (ringLength - 1 + TruePeakDetector::blockChunk, 0.0);
+    chunkDelayR.assign (ringLength - 1 + TruePeakDetector::blockChunk, 0.0);
     computer.prepare (lookahead);
 
     configuredRate = 0.0;
@@ -61,6 +63,8 @@ void SafetyLimiter::reset() noexcept
 {
     std::fill (mainDelayL.begin(), mainDelayL.end(), 0.0);
     std::fill (mainDelayR.begin(), mainDelayR.end(), 0.0);
+    std::fill (chunkDelayL.begin(), chunkDelayL.end(), 0.0);
+    std::fill (chunkDelayR.begin(), chunkDelayR.end(), 0.0);
 
     for (auto& d : detectors)
         d.reset();
@@ -179,6 +183,10 @@ double SafetyLimiter::processBlock (double* left, double* right, int numSamples,
         return lowest;
 
     constexpr int chunk = TruePeakDetector::blockChunk;
+    const int latency = static_cast<int> (mainDelayL.size()) - 1;
+    double* delayedL = chunkDelayL.data();
+    double* delayedR = chunkDelayR.data();
+
     for (int start = 0; start < numSamples; start += chunk)
     {
         const int n = std::min (chunk, numSamples - start);
@@ -188,14 +196,17 @@ double SafetyLimiter::processBlock (double* left, double* right, int numSamples,
         // Detection can be skipped where every sample would take the quiet side of the idle
         // test: their peaks stay under the ceiling, so the required gain is 1 either way.
         const double quietLevel = 0.398 * ceiling;
-        bool loud = quietRun < quietNeeded();
+        int lastLoud = -1;
         for (int i = 0; i < n; ++i)
         {
             chunkIn[0][i] = static_cast<float> (l[i]);
             chunkIn[1][i] = static_cast<float> (r[i]);
-            loud = loud || std::abs (l[i]) > quietLevel || std::abs (r[i]) > quietLevel;
+            delayedL[latency + i] = l[i];
+            delayedR[latency + i] = r[i];
+            if (std::abs (l[i]) > quietLevel || std::abs (r[i]) > quietLevel)
+                lastLoud = i;
         }
-        const bool detect = ! bypass && loud;
+        const bool detect = ! bypass && (lastLoud >= 0 || quietRun < quietNeeded());
         for (int c = 0; c < 2; ++c)
         {
             if (detect)
@@ -206,40 +217,43 @@ double SafetyLimiter::processBlock (double* left, double* right, int numSamples,
 
         if (unityRun >= unityNeeded() && (! detect || chunkFitsUnderCeiling (n)))
         {
-            // Nothing to reduce and the computer at rest: every sample would get gain 1.
-            // unityRun only has to stay at or above what it needs.
+            // Nothing to reduce and the computer at rest: every sample gets gain 1. unityRun
+            // only has to stay at or above what it needs.
             idleComputer();
             unityRun = std::min (unityRun + n, runCap);
+            quietRun = lastLoud < 0 ? std::min (quietRun + n, runCap) : n - 1 - lastLoud;
+            std::copy_n (delayedL, n, l);
+            std::copy_n (delayedR, n, r);
+        }
+        else
+        {
             for (int i = 0; i < n; ++i)
             {
                 updateQuietRun (l[i], r[i]);
-                delay (l[i], r[i], 1.0);
+                const bool quiet = bypass || quietRun > quietNeeded();
+
+                double gain = 1.0;
+                if (! quiet || unityRun < unityNeeded())
+                {
+                    const double peakL = quiet ? 0.0 : chunkPeaks[0][i];
+                    const double peakR = quiet ? 0.0 : chunkPeaks[1][i];
+                    const double gL = peakL > ceiling ? ceiling / peakL : 1.0;
+                    const double gR = peakR > ceiling ? ceiling / peakR : 1.0;
+                    gain = computeGain (std::min (gL, gR), gL == 1.0 && gR == 1.0);
+                }
+                else
+                {
+                    idleComputer();
+                }
+
+                l[i] = delayedL[i] * gain;
+                r[i] = delayedR[i] * gain;
+                lowest = std::min (lowest, gain);
             }
-            continue;
         }
 
-        for (int i = 0; i < n; ++i)
-        {
-            updateQuietRun (l[i], r[i]);
-            const bool quiet = bypass || quietRun > quietNeeded();
-
-            double gain = 1.0;
-            if (quiet && unityRun >= unityNeeded())
-            {
-                idleComputer();
-            }
-            else
-            {
-                const double peakL = quiet ? 0.0 : chunkPeaks[0][i];
-                const double peakR = quiet ? 0.0 : chunkPeaks[1][i];
-                const double gL = peakL > ceiling ? ceiling / peakL : 1.0;
-                const double gR = peakR > ceiling ? ceiling / peakR : 1.0;
-                gain = computeGain (std::min (gL, gR), gL == 1.0 && gR == 1.0);
-            }
-
-            delay (l[i], r[i], gain);
-            lowest = std::min (lowest, gain);
-        }
+        std::copy_n (delayedL + n, latency, delayedL);
+        std::copy_n (delayedR + n, latency, delayedR);
     }
     lastIdle = false;
     return lowest;

@@ -66,6 +66,8 @@ private:
     TruePeakDetector detectors[2];
     LimiterGainComputer computer;
     std::vector<double> mainDelayL, mainDelayR;
+    // The block paths' delay: latency samples of history, then the chunk.
+    std::vector<double> chunkDelayL, chunkDelayR;
     float chunkIn[2][TruePeakDetector::blockChunk] {};
     float chunkPeaks[2][TruePeakDetector::blockChunk] {};
 };

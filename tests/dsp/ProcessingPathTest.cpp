@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <random>
 #include <string>
@@ -33,6 +34,17 @@ struct Case
     ChannelStripParams params;
     int blockSize;
     Automation automate;
+};
+
+// This suite forces every path itself; the runs pinned to one path skip it.
+class ProcessingPaths : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (std::getenv ("VELMOR_PROCESSING_PATH") != nullptr)
+            GTEST_SKIP() << "pinned to one path";
+    }
 };
 
 std::vector<ProcessingPath> vectorPaths()
@@ -203,7 +215,7 @@ void moveThings (int block, ChannelStripParams& p)
 }
 } // namespace
 
-TEST (ProcessingPaths, TheForcedPathIsTheOneThatRuns)
+TEST_F (ProcessingPaths, TheForcedPathIsTheOneThatRuns)
 {
     for (auto path : { ProcessingPath::scalar, ProcessingPath::sse2, ProcessingPath::avx2 })
     {
@@ -215,7 +227,7 @@ TEST (ProcessingPaths, TheForcedPathIsTheOneThatRuns)
     EXPECT_TRUE (cpuRuns (bestProcessingPath()));
 }
 
-TEST (ProcessingPaths, VectorPathsNullAgainstTheScalarPathOnTheBenchScenarios)
+TEST_F (ProcessingPaths, VectorPathsNullAgainstTheScalarPathOnTheBenchScenarios)
 {
     const auto allOn = bench::allOnSettings();
 
@@ -267,7 +279,7 @@ TEST (ProcessingPaths, VectorPathsNullAgainstTheScalarPathOnTheBenchScenarios)
         expectNull (c.c, c.signal);
 }
 
-TEST (ProcessingPaths, VectorPathsNullAgainstTheScalarPathOnRandomSettings)
+TEST_F (ProcessingPaths, VectorPathsNullAgainstTheScalarPathOnRandomSettings)
 {
     const auto signal = material (10.0);
     std::mt19937 rng (20261213);
@@ -281,7 +293,7 @@ TEST (ProcessingPaths, VectorPathsNullAgainstTheScalarPathOnRandomSettings)
     expectNull ({ "random settings, automated", randomSettings (rng), 256, moveThings }, signal);
 }
 
-TEST (ProcessingPaths, EveryPathIsExactWhereTheScalarPathIs)
+TEST_F (ProcessingPaths, EveryPathIsExactWhereTheScalarPathIs)
 {
     const auto signal = material (4.0);
     const int latency = SafetyLimiter::latencySamples (fs);
@@ -332,7 +344,7 @@ TEST (ProcessingPaths, EveryPathIsExactWhereTheScalarPathIs)
     }
 }
 
-TEST (ProcessingPaths, SleepAndWakeAgreeOnEveryPath)
+TEST_F (ProcessingPaths, SleepAndWakeAgreeOnEveryPath)
 {
     // Settings change while asleep: the wake-up must start from the new ones on every path.
     const Automation changeWhileAsleep = [] (int block, ChannelStripParams& p) {
