@@ -97,6 +97,11 @@ void EqBandBank::reset() noexcept
 
 void EqBandBank::update (const EqSettings& settings) noexcept
 {
+    // Called every block: with the same settings, every slot at its target and no change
+    // waiting for a crossfade, another pass would leave everything as it is.
+    if (settled && ! firstUpdate && ! changeWaiting && listFs == fs && identical (settings, lastParams))
+        return;
+
     if (listFs != fs || ! identical (settings, lastParams))
     {
         cachedList = mapEqBands (settings, fs);
@@ -108,6 +113,7 @@ void EqBandBank::update (const EqSettings& settings) noexcept
         listFs = fs;
     }
     lastParams = settings;
+    changeWaiting = false;
 
     for (std::size_t i = 0; i < slots.size(); ++i)
     {
@@ -147,7 +153,10 @@ void EqBandBank::update (const EqSettings& settings) noexcept
 
         // A change during a running crossfade waits for a later update.
         if (topologyChanged && slot.xfade > 0.0)
+        {
+            changeWaiting = true;
             continue;
+        }
 
         slot.targetLogFreq = targetLogFreq;
         slot.targetLogQ = targetLogQ;

@@ -70,6 +70,7 @@ private:
     std::array<int, eqBandCapacity> activeList {};
     int activeCount = 0;
     bool settled = false;  // every slot at its target and designed: the control step has nothing to do
+    bool changeWaiting = false;  // a topology change held back until a crossfade ends
     EqSettings lastParams;
 
     // The band list and its logs for lastParams at listFs: update() runs every block, and
