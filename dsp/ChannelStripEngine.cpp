@@ -234,7 +234,16 @@ void ChannelStripEngine::runDynamics (double* left, double* right, const double*
     // With the gate out for the whole block the shaper's detector input is known in advance.
     const bool detectAhead = path != ProcessingPath::scalar && gateMix == 0.0 && ! gateOn;
     if (detectAhead)
+    {
         transientShaper.detectBlock (left, right, n, detected.data());
+        // Gate and compressor out, shaper neutral: only the shaper's followers have work.
+        if (compMix == 0.0 && ! compOn && transientShaper.isNeutral())
+        {
+            transientShaper.followBlock (detected.data(), n);
+            levels.gateGainDb = levels.compGainDb = 0.0;
+            return;
+        }
+    }
 
     for (int i = 0; i < n; ++i)
     {

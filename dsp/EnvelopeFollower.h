@@ -14,6 +14,10 @@ public:
 
     double getValue() const noexcept { return value; }
 
+    // Four followers fed the same values, as process() on each in turn would do (the same
+    // operations, so the same bits), two at a time in SSE2 registers.
+    static void processFour (EnvelopeFollower* const (&followers)[4], const double* x, int n) noexcept;
+
 private:
     double attackCoeff = 0.0, releaseCoeff = 0.0;
     int holdSamples = 0;

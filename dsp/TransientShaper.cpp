@@ -149,6 +149,11 @@ void TransientShaper::detectBlock (const double* left, const double* right, int 
 #endif
 }
 
+void TransientShaper::followBlock (const double* detected, int n) noexcept
+{
+    EnvelopeFollower::processFour ({ &fast, &slow, &longTail, &shortTail }, detected, n);
+}
+
 void TransientShaper::processSample (double& left, double& right) noexcept
 {
     // The detector runs even when neutral, so switching the shaper in finds settled followers.

@@ -23,6 +23,9 @@ public:
     // the whole block first, then processDetected() per sample with its value.
     void detectBlock (const double* left, const double* right, int n, double* detected) noexcept;
     void processDetected (double detected, double& left, double& right) noexcept;
+    // Neutral (no attack, no sustain, gain at rest) the shaper only keeps its followers current.
+    bool isNeutral() const noexcept { return settings.attack == 0.0 && settings.sustain == 0.0 && gainDb == 0.0; }
+    void followBlock (const double* detected, int n) noexcept;
 
     const TransientSettings& getSettings() const noexcept { return settings; }
     double getGainDb() const noexcept { return gainDb; }
