@@ -45,6 +45,8 @@ void ChannelStripEngine::prepare (double sr, int blockSize)
     dryL = dryBufL.data() + latency;
     dryR = dryBufR.data() + latency;
     detected.assign (blockLength, 0.0);
+    matchGains.assign (blockLength, 1.0);
+    outputGains.assign (blockLength, 1.0);
 
     rampStep = 1.0 / (0.005 * sr);
     smoothCoeff = 1.0 - std::exp (-1.0 / (0.02 * sr));
@@ -366,10 +368,19 @@ void ChannelStripEngine::runPreLimiter (double* left, double* right, int n) noex
             r = consoleBus.processSample (r, 1, 0.0, consoleMix);
         }
 
-        const double match = levelMatcher.processSample (dryL[i], dryR[i], l, r,
-                                                         params.level_match);
-        left[i] = l * match * outputGain;
-        right[i] = r * match * outputGain;
+        left[i] = l;
+        right[i] = r;
+        outputGains[(size_t) i] = outputGain;
+    }
+
+    // The level match measures what the console made of the block; its gain and the output
+    // gain then apply in the order the two multiplications always had.
+    levelMatcher.processBlock (dryL, dryR, left, right, n, params.level_match, matchGains.data(), path);
+    for (int i = 0; i < n; ++i)
+    {
+        const double match = matchGains[(size_t) i];
+        left[i] = left[i] * match * outputGains[(size_t) i];
+        right[i] = right[i] * match * outputGains[(size_t) i];
     }
 }
 

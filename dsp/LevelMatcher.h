@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ProcessingPath.h"
+
 namespace velmor
 {
 
@@ -40,6 +42,11 @@ public:
     // Returns the linear gain for this sample.
     double processSample (double dryL, double dryR, double wetL, double wetR, bool enabled) noexcept;
 
+    // Vector paths: the gains for a block at once, dry and wet measured as stereo pairs in SSE2
+    // registers (the same operations, so the same bits as processSample()).
+    void processBlock (const double* dryL, const double* dryR, const double* wetL, const double* wetR,
+                       int n, bool enabled, double* gains, ProcessingPath path) noexcept;
+
     // Switched off and at unity, processSample() would return exactly 1 for n samples and change
     // nothing but the segment phase: advances the phase and returns true. Otherwise does nothing
     // and returns false.
@@ -49,6 +56,11 @@ public:
 
 private:
     static constexpr int segmentLength = 32;
+
+    void startOrStop (bool enabled) noexcept;
+    void accumulate (double dryPowerNow, double wetPowerNow) noexcept;
+    // The segment glide: advances one sample and returns its gain.
+    double nextGain (bool enabled) noexcept;
 
     void clearMeasurement() noexcept;
 
