@@ -32,7 +32,10 @@ struct Rig
     int blockSize;
     int pos = 0;
 
-    Rig (const ChannelStripParams& p, int block) : params (p), blockSize (block)
+    const bench::StereoSignal& signal;
+
+    Rig (const ChannelStripParams& p, int block, const bench::StereoSignal& s = programme())
+        : params (p), blockSize (block), signal (s)
     {
         bench::flushDenormals();
         engine.prepare (sampleRate, block);
@@ -44,7 +47,7 @@ struct Rig
 
     void feedProgramme() noexcept
     {
-        const auto& s = programme();
+        const auto& s = signal;
         if (pos + blockSize > s.size())
             pos = 0;
         std::copy_n (s.left.begin() + pos, blockSize, left.begin());
@@ -71,10 +74,10 @@ void report (benchmark::State& state, int blockSize)
     state.counters["rt_factor"] = benchmark::Counter (samples / sampleRate, benchmark::Counter::kIsRate);
 }
 
-void runProgramme (benchmark::State& state, const ChannelStripParams& params)
+void runProgramme (benchmark::State& state, const ChannelStripParams& params, const bench::StereoSignal& signal = programme())
 {
     const int blockSize = static_cast<int> (state.range (0));
-    Rig rig (params, blockSize);
+    Rig rig (params, blockSize, signal);
     // One second first, so glides, detectors and the level match have settled.
     for (int done = 0; done < (int) sampleRate; done += blockSize)
         rig.feedProgramme();
@@ -90,6 +93,13 @@ void runProgramme (benchmark::State& state, const ChannelStripParams& params)
 
 void BM_Defaults (benchmark::State& state) { runProgramme (state, bench::defaultSettings()); }
 void BM_AllOn (benchmark::State& state) { runProgramme (state, bench::allOnSettings()); }
+
+// The defaults on pink noise peaking at −1 dBFS: the limiter's detectors never rest.
+void BM_Hot (benchmark::State& state)
+{
+    static const auto noise = bench::makePinkNoise (sampleRate, 4.0, bench::hotPeak);
+    runProgramme (state, bench::defaultSettings(), noise);
+}
 
 void BM_Silence (benchmark::State& state)
 {
@@ -114,8 +124,9 @@ void BM_Silence (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (BM_Defaults)->Arg (64)->Arg (512);
-BENCHMARK (BM_AllOn)->Arg (64)->Arg (512);
-BENCHMARK (BM_Silence)->Arg (64)->Arg (512);
+BENCHMARK (BM_Defaults)->Arg (32)->Arg (64)->Arg (512);
+BENCHMARK (BM_Hot)->Arg (32)->Arg (64)->Arg (512);
+BENCHMARK (BM_AllOn)->Arg (32)->Arg (64)->Arg (512);
+BENCHMARK (BM_Silence)->Arg (32)->Arg (64)->Arg (512);
 
 BENCHMARK_MAIN();

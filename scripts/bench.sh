@@ -2,7 +2,8 @@
 # Builds the benchmarks on request and prints their figures:
 #   engine     Google Benchmark: the engine alone, ns per stereo sample and real-time factor
 #   callgrind  instructions per stereo sample (stable on a shared machine)
-#   host       Velmor's VST3 beside the LV2 peer chain and x42-dpl, CPU time and ratios
+#   host       Velmor's VST3 (and LV2) beside the LV2 peer chain and x42-dpl, CPU time and ratios
+#              (HOST_ARGS passes options, e.g. HOST_ARGS="--seconds 10 --block 64")
 # Usage: scripts/bench.sh [engine|callgrind|host ...]   (no argument: all three)
 # BUILD_DIR (default build) and JOBS (default 2) may be set in the environment.
 set -euo pipefail
@@ -48,10 +49,10 @@ PY
       ;;
     callgrind)
       echo
-      echo "== Instructions per stereo sample (callgrind, 1 s of audio) =="
+      echo "== Instructions per stereo sample (callgrind, 1 s of audio; VELMOR_PROCESSING_PATH picks a path) =="
       printf '%-14s%6s%14s\n' case block "instr/sample"
-      for scenario in defaults allon silence; do
-        for block in 64 512; do
+      for scenario in defaults hot allon silence; do
+        for block in 32 64 512; do
           out="$tmp/cg-$scenario-$block"
           line="$(valgrind --tool=callgrind --callgrind-out-file="$out" --toggle-collect='*measuredRun*' \
                     "$build/bench/velmor-engine-run" "$scenario" "$block" 1 2>/dev/null)"
@@ -65,7 +66,17 @@ PY
     host)
       echo
       echo "== Side by side through JUCE's hosting =="
-      "$build/bench/velmor-bench-host" | grep -v '^RESULT'
+      # The built LV2 first, so an installed copy with the same URI cannot stand in for it.
+      lv2="$PWD/$build/plugin/Velmor_artefacts/Release/LV2"
+      LV2_PATH="$lv2:/usr/lib/lv2:/usr/local/lib/lv2" "$build/bench/velmor-bench-host" --overs "$tmp" ${HOST_ARGS:-} \
+        | grep -v '^RESULT'
+      echo
+      echo "== +6 dBFS pink noise through each limiter, read by ffmpeg's ebur128 =="
+      for f in velmor dpl; do
+        tp="$(ffmpeg -nostats -hide_banner -i "$tmp/$f-overs.wav" -af ebur128=peak=true -f null - 2>&1 \
+              | sed -n 's/^ *Peak: *\(.*\) dBFS/\1/p' | tail -n 1)"
+        printf '  %-8s true peak %s dBTP\n' "$f" "$tp"
+      done
       ;;
   esac
 done

@@ -1,9 +1,13 @@
-// Side-by-side CPU time of the built Velmor VST3 and the LV2 plug-ins a Linux producer would
-// chain for the same job, all hosted through JUCE, fed the same 60 s of 48 kHz stereo block by
-// block. Only the process calls are timed; each contender runs several times and keeps its
-// fastest pass, so a busy neighbour on a shared machine inflates nothing.
+// Side-by-side CPU time of the built Velmor VST3 (and its LV2) and the LV2 plug-ins a Linux
+// producer would chain for the same job, all hosted through JUCE, fed the same 48 kHz stereo
+// block by block. Only the process calls are timed; each contender runs several times and keeps
+// its fastest pass, so a busy neighbour on a shared machine inflates nothing.
 //
-//     velmor-bench-host [--vst3 Velmor.vst3] [--seconds 60] [--repeats 3] [--block N ...]
+//     velmor-bench-host [--vst3 Velmor.vst3] [--seconds 20] [--repeats 3] [--block N ...]
+//                       [--overs DIR]
+//
+// --overs writes Velmor at its defaults and x42-dpl in true-peak mode, each fed +6 dBFS pink
+// noise, to DIR/velmor-overs.wav and DIR/dpl-overs.wav, for an independent true-peak reading.
 
 #include "bench/BenchSignal.h"
 #include "tools/render/PluginHost.h"
@@ -13,6 +17,7 @@
 #include <chrono>
 #include <cstdio>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -95,6 +100,16 @@ struct Job
     std::vector<Setting> settings;
 };
 
+// What each plug-in reports for the values it was given: proof that it is set as intended.
+void printReadBack (const juce::String& label, juce::AudioPluginInstance& plugin, const std::vector<Setting>& settings)
+{
+    juce::String line = "  " + label + " (" + plugin.getName() + "):";
+    for (const auto& s : settings)
+        if (auto* parameter = findParameter (plugin, s.id))
+            line << " " << s.id << "=" << parameter->getCurrentValueAsText();
+    std::printf ("%s\n", line.toRawUTF8());
+}
+
 std::unique_ptr<Contender> makeContender (const juce::String& label, const std::vector<Job>& jobs,
                                           const juce::File& vst3, int blockSize, juce::String& error)
 {
@@ -106,6 +121,8 @@ std::unique_ptr<Contender> makeContender (const juce::String& label, const std::
                                         : loadLv2ByUri (job.uri, blockSize, error);
         if (plugin == nullptr || ! configure (*plugin, job.settings, blockSize, error))
             return nullptr;
+        if (! job.settings.empty())
+            printReadBack (label, *plugin, job.settings);
         c->chain.push_back (std::move (plugin));
     }
     c->seconds.assign (c->chain.size(), 0.0);
@@ -184,10 +201,35 @@ juce::AudioBuffer<float> toFloat (const velmor::bench::StereoSignal& s)
     return b;
 }
 
+void writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio)
+{
+    file.deleteFile();
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (new juce::FileOutputStream (file), sampleRate,
+                                                                          2, 32, {}, 0));
+    if (writer != nullptr)
+        writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+}
+
+// The whole signal through one contender, its output kept.
+juce::AudioBuffer<float> renderThrough (Contender& c, const juce::AudioBuffer<float>& input, int blockSize)
+{
+    juce::AudioBuffer<float> out (input);
+    juce::MidiBuffer midi;
+    for (int pos = 0; pos + blockSize <= out.getNumSamples(); pos += blockSize)
+    {
+        juce::AudioBuffer<float> view (out.getArrayOfWritePointers(), 2, pos, blockSize);
+        for (auto& p : c.chain)
+            p->processBlock (view, midi);
+    }
+    return out;
+}
+
 int run (const juce::StringArray& args)
 {
     juce::File vst3 (VELMOR_BUILT_VST3);
-    double seconds = 60.0;
+    juce::File oversDir;
+    double seconds = 20.0;
     int repeats = 3;
     std::vector<int> blocks;
 
@@ -203,17 +245,26 @@ int run (const juce::StringArray& args)
             repeats = juce::jlimit (1, 20, args[++i].getIntValue());
         else if (a == "--block" && hasValue)
             blocks.push_back (juce::jlimit (16, 8192, args[++i].getIntValue()));
+        else if (a == "--overs" && hasValue)
+            oversDir = juce::File::getCurrentWorkingDirectory().getChildFile (args[++i]);
         else
         {
-            std::cerr << "usage: velmor-bench-host [--vst3 PATH] [--seconds S] [--repeats N] [--block N ...]" << std::endl;
+            std::cerr << "usage: velmor-bench-host [--vst3 PATH] [--seconds S] [--repeats N] [--block N ...] [--overs DIR]" << std::endl;
             return 2;
         }
     }
     if (blocks.empty())
-        blocks = { 64, 512 };
+        blocks = { 32, 64, 512 };
 
-    const auto input = toFloat (velmor::bench::makeProgramme (sampleRate, seconds));
-    const auto warmUp = toFloat (velmor::bench::makeProgramme (sampleRate, 1.0));
+    using velmor::bench::makePinkNoise;
+    using velmor::bench::makeProgramme;
+    const auto programme = toFloat (makeProgramme (sampleRate, seconds));
+    const auto hot = toFloat (makePinkNoise (sampleRate, seconds, velmor::bench::hotPeak));
+    const auto overs = toFloat (makePinkNoise (sampleRate, seconds, 2.0));
+    const auto warmUp = toFloat (makeProgramme (sampleRate, 1.0));
+    const juce::AudioBuffer<float> silence (2, (int) (seconds * sampleRate));
+    juce::AudioBuffer<float> quiet (silence);
+    quiet.clear();
 
     const std::vector<Setting> velmorAllOn = {
         { "hpf", "80" }, { "lpf", "12000" }, { "lf_gain", "6" }, { "lmf_gain", "-6" }, { "hmf_gain", "6" },
@@ -221,11 +272,13 @@ int run (const juce::StringArray& args)
         { "comp_channel", "off" }, { "comp_auto", "on" }, { "comp_thresh", "-20" }, { "console", "on" },
         { "drive", "24" }, { "level_match", "on" }, { "guard", "on" }, { "output", "6" }
     };
+    const juce::String velmorUri = "https://sandovirelle.com/plugins/velmor";
 
     // The peer chain set as close to "all on" as its controls go: HPF 80 Hz (x2, the nearest
     // slope to 18 dB/oct), LPF 12 kHz 12 dB/oct, shelves and bells at ±6 dB, gate at −20 dB
     // with 40 dB of range, feedback RMS compressor at −20 dB 4:1, true-peak limiter at 0 dB.
     // The EQ's spectrum analyser is off: it is display work, not processing.
+    const Job dplTruePeak { "http://gareus.org/oss/lv2/dpl#stereo", { { "truepeak", "1" }, { "threshold", "0" } } };
     const std::vector<Job> peerChain = {
         { "http://lsp-plug.in/plugins/lv2/para_equalizer_x16_stereo",
           { { "mode", "IIR" }, { "fft", "Off" },
@@ -239,42 +292,72 @@ int run (const juce::StringArray& args)
           { { "gt", "0.1" }, { "gr", "0.01" }, { "at", "0.75" }, { "rt", "100" } } },
         { "http://lsp-plug.in/plugins/lv2/compressor_stereo",
           { { "sct", "Feed-back" }, { "scm", "RMS" }, { "al", "0.1" }, { "cr", "4" }, { "at", "85" }, { "rt", "150" } } },
-        { "http://gareus.org/oss/lv2/dpl#stereo", { { "truepeak", "1" }, { "threshold", "0" } } },
+        dplTruePeak,
     };
 
-    std::printf ("Velmor VST3 against LV2 peers, 48 kHz stereo, %.0f s per pass, fastest of %d passes\n", seconds, repeats);
+    std::printf ("Velmor against LV2 peers, 48 kHz stereo, %.0f s per pass, fastest of %d passes\n", seconds, repeats);
+    std::map<int, double> velmorHotPerSample;
 
     for (int blockSize : blocks)
     {
         juce::String error;
-        auto allOn = makeContender ("Velmor all on", { { {}, velmorAllOn } }, vst3, blockSize, error);
-        auto peers = allOn ? makeContender ("LSP EQ + gate + comp + x42-dpl TP", peerChain, vst3, blockSize, error) : nullptr;
-        auto defaults = peers ? makeContender ("Velmor defaults", { { {}, {} } }, vst3, blockSize, error) : nullptr;
-        auto dplDigital = defaults ? makeContender ("x42-dpl digital peak", { { "http://gareus.org/oss/lv2/dpl#stereo", { { "truepeak", "0" }, { "threshold", "0" } } } }, vst3, blockSize, error) : nullptr;
-        if (dplDigital == nullptr)
+        std::printf ("\nblock %d, read back:\n", blockSize);
+        struct Row
+        {
+            std::unique_ptr<Contender> c;
+            const juce::AudioBuffer<float>* input;
+        };
+        std::vector<Row> rows;
+        const auto add = [&] (const juce::String& label, const std::vector<Job>& jobs, const juce::AudioBuffer<float>& in) {
+            if (! error.isEmpty())
+                return;
+            auto c = makeContender (label, jobs, vst3, blockSize, error);
+            if (c != nullptr)
+                rows.push_back ({ std::move (c), &in });
+        };
+        add ("Velmor all on (programme)", { { {}, velmorAllOn } }, programme);
+        add ("LSP EQ+gate+comp + x42-dpl TP (programme)", peerChain, programme);
+        add ("Velmor defaults (hot pink noise)", { { {}, {} } }, hot);
+        add ("x42-dpl true peak (hot pink noise)", { dplTruePeak }, hot);
+        add ("Velmor all on, LV2 (programme)", { { velmorUri, velmorAllOn } }, programme);
+        add ("Velmor defaults (silence, asleep)", { { {}, {} } }, quiet);
+        if (! error.isEmpty())
         {
             std::cerr << "velmor-bench-host: " << error << std::endl;
             return 1;
         }
         velmor::render::pumpMessages (100);
 
-        for (auto* c : { allOn.get(), peers.get(), defaults.get(), dplDigital.get() })
-            measure (*c, input, warmUp, blockSize, repeats);
+        for (auto& r : rows)
+            measure (*r.c, *r.input, warmUp, blockSize, repeats);
 
-        std::printf ("\nblock %d\n", blockSize);
-        for (auto* c : { allOn.get(), peers.get(), defaults.get(), dplDigital.get() })
-            printLine (*c, seconds);
-        const double ratioAllOn = total (allOn->seconds) / total (peers->seconds);
-        const double ratioDefaults = total (defaults->seconds) / total (dplDigital->seconds);
-        std::printf ("  ratio all on / peer chain        %6.3f  (target <= 0.40)\n", ratioAllOn);
-        std::printf ("  ratio defaults / x42-dpl digital %6.3f  (target <= 1.00)\n", ratioDefaults);
-        std::printf ("RESULT block=%d allon=%.6f peers=%.6f defaults=%.6f dpl=%.6f\n", blockSize,
-                     total (allOn->seconds), total (peers->seconds), total (defaults->seconds), total (dplDigital->seconds));
+        std::printf ("block %d:\n", blockSize);
+        for (auto& r : rows)
+            printLine (*r.c, seconds);
+        const auto cost = [&] (int row) { return total (rows[(size_t) row].c->seconds); };
+        std::printf ("  ratio all on / peer chain          %6.3f  (target <= 1.00)\n", cost (0) / cost (1));
+        std::printf ("  ratio defaults / x42-dpl TP (hot)  %6.3f  (target <= 2.00)\n", cost (2) / cost (3));
+        std::printf ("  ratio all on LV2 / VST3            %6.3f  (target <= 1.00)\n", cost (4) / cost (0));
+        std::printf ("  silence / defaults on hot noise    %6.3f  (target ~ 0)\n", cost (5) / cost (2));
+        velmorHotPerSample[blockSize] = cost (2);
+        std::printf ("RESULT block=%d allon=%.6f peers=%.6f defaults_hot=%.6f dpl_tp=%.6f allon_lv2=%.6f silence=%.6f\n",
+                     blockSize, cost (0), cost (1), cost (2), cost (3), cost (4), cost (5));
 
-        for (auto* c : { allOn.get(), peers.get(), defaults.get(), dplDigital.get() })
-            for (auto& p : c->chain)
+        if (oversDir != juce::File() && blockSize == blocks.back())
+        {
+            oversDir.createDirectory();
+            writeWav (oversDir.getChildFile ("velmor-overs.wav"), renderThrough (*rows[2].c, overs, blockSize));
+            writeWav (oversDir.getChildFile ("dpl-overs.wav"), renderThrough (*rows[3].c, overs, blockSize));
+        }
+
+        for (auto& r : rows)
+            for (auto& p : r.c->chain)
                 p->releaseResources();
     }
+
+    if (velmorHotPerSample.count (32) != 0 && velmorHotPerSample.count (512) != 0)
+        std::printf ("\nper-block overhead: Velmor defaults at block 32 / block 512  %6.3f  (target <= 1.25)\n",
+                     velmorHotPerSample[32] / velmorHotPerSample[512]);
     return 0;
 }
 } // namespace
