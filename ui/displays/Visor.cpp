@@ -160,8 +160,8 @@ void Visor::paintMeter (juce::Graphics& g, juce::Rectangle<int> area, const juce
         g.fillRoundedRectangle (bx, top, meterBarWidth, b, meterCorner);
 
         const float L = meterLevelDb (i == 0 ? left : right);
-        const float levelY = bottom - (L + 60.0f) * b / 66.0f;
-        g.setColour (L > 0.0f ? Palette::alarm : L > -6.0f ? Palette::brass : Palette::sage);
+        const float levelY = top + meterLevelY (L, b);
+        g.setColour (meterZoneColour (L));
         g.fillRoundedRectangle (bx, levelY, meterBarWidth, std::max (0.0f, bottom - levelY), meterCorner);
     }
 
