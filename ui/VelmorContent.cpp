@@ -4,6 +4,7 @@
 #include "WideStrip.h"
 #include "plugin/VelmorAudioProcessor.h"
 #include "state/SettingsFile.h"
+#include "state/StateTree.h"
 
 VelmorContent::VelmorContent (VelmorAudioProcessor& p)
     : processor (p), controls (p), presetActions (p, lookAndFeel), compact (p), visor (p.getTree()),
@@ -59,7 +60,7 @@ VelmorContent::~VelmorContent()
 //==============================================================================
 void VelmorContent::setExpanded (bool shouldBeExpanded)
 {
-    processor.getTree().state.setProperty ("expanded", shouldBeExpanded, nullptr);
+    velmor::state::writeExpanded (processor.getTree().state, shouldBeExpanded);
     if (shouldBeExpanded == expanded)
         return;
 

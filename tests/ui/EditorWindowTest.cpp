@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace velmor::test;
 
 namespace
@@ -125,6 +127,28 @@ TEST (EditorWindow, StoredScaleIsClampedAndExpandedViewRestored)
     EXPECT_EQ (editor->getWidth(), 195);
     EXPECT_EQ (editor->getHeight(), 573);
     processor.editorBeingDeleted (editor.get());
+}
+
+TEST (EditorWindow, UnusableStoredScaleOpensAtAValidScale)
+{
+    const struct
+    {
+        double stored;
+        int width, height;
+    } cases[] { { std::numeric_limits<double>::quiet_NaN(), 260, 764 },
+                { 1e308, 520, 1528 },
+                { -std::numeric_limits<double>::infinity(), 260, 764 } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.stored);
+        VelmorAudioProcessor processor;
+        processor.getTree().state.setProperty ("uiScale", c.stored, nullptr);
+        std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
+        EXPECT_EQ (editor->getWidth(), c.width);
+        EXPECT_EQ (editor->getHeight(), c.height);
+        EXPECT_DOUBLE_EQ ((double) processor.getTree().state["uiScale"], c.width / 260.0);
+        processor.editorBeingDeleted (editor.get());
+    }
 }
 
 TEST (EditorWindow, RestoredStateOpensTheExpandedViewOnItsScopeTab)

@@ -4,6 +4,7 @@
 #include "ui/FontSpec.h"
 #include "ui/Palette.h"
 #include "ui/VelmorLookAndFeel.h"
+#include "state/StateTree.h"
 
 #include <algorithm>
 
@@ -69,13 +70,13 @@ Visor::~Visor() = default;
 
 int Visor::getTab() const
 {
-    return std::clamp ((int) tree.state.getProperty (scopeTabProperty, (int) eqTab), (int) gateTab, (int) eqTab);
+    return velmor::state::readScopeTab (tree.state);
 }
 
 void Visor::setTab (int index)
 {
     // Not an edit of the sound: no undo step.
-    tree.state.setProperty (scopeTabProperty, index, nullptr);
+    velmor::state::writeScopeTab (tree.state, index);
 
     for (int k = 0; k < 3; ++k)
         tabs[(size_t) k].setToggleState (k == index, juce::dontSendNotification);
