@@ -20,8 +20,8 @@ VelmorAudioProcessor::VelmorAudioProcessor()
       tree (*this, &undoManager, "STATE", velmor::createParameterLayout())
 {
     // View properties travel with the state but are not undoable edits.
-    tree.state.setProperty ("expanded", false, nullptr);
-    tree.state.setProperty ("uiScale", 1.0, nullptr);
+    velmor::state::writeExpanded (tree.state, false);
+    velmor::state::writeUiScale (tree.state, 1.0);
 
     for (size_t i = 0; i < rawParams.size(); ++i)
     {

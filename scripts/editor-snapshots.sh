@@ -9,10 +9,8 @@ render=build/tools/velmor-render
 out=${1:-docs/images}
 mkdir -p "$out"
 
-export DISPLAY=":$((200 + RANDOM % 100))"
-Xvfb "$DISPLAY" -screen 0 2400x1800x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-trap 'kill $xvfb_pid 2>/dev/null || true' EXIT
+source scripts/xvfb.sh
+start_private_display 200
 sleep 1
 
 for lang in en es; do

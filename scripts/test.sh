@@ -13,11 +13,8 @@ if command -v x86_64-w64-mingw32-g++-posix >/dev/null; then
 fi
 scripts/build.sh
 
-display=":$((90 + RANDOM % 100))"
-Xvfb "$display" -screen 0 2400x1800x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-trap 'kill $xvfb_pid 2>/dev/null || true' EXIT
-export DISPLAY="$display"
+source scripts/xvfb.sh
+start_private_display 90
 
 (cd build && ctest --output-on-failure --parallel "$(nproc)" "$@")
 

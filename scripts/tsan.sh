@@ -10,11 +10,8 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMOR_SANIT
   -DVELMOR_BUILD_BENCH=OFF >/dev/null
 cmake --build "$build" --target velmor_concurrency_tests --parallel "$(nproc)"
 
-display=":$((90 + RANDOM % 100))"
-Xvfb "$display" -screen 0 2400x1800x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-trap 'kill $xvfb_pid 2>/dev/null || true' EXIT
-export DISPLAY="$display"
+source scripts/xvfb.sh
+start_private_display 90
 
 # Any report fails the run.
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ${TSAN_OPTIONS:-}"

@@ -43,7 +43,7 @@ void resetToInit (juce::AudioProcessorValueTreeState& tree)
         forEachSoundParameter (tree, [] (const juce::String&, juce::RangedAudioParameter& parameter)
                                { parameter.setValueNotifyingHost (parameter.getDefaultValue()); });
     });
-    tree.state.setProperty (state::ids::presetName, juce::String(), nullptr);
+    state::writePresetName (tree.state, {});
 }
 
 bool loadPresetFile (juce::AudioProcessorValueTreeState& tree, const juce::File& file)
@@ -70,7 +70,7 @@ bool loadPresetFile (juce::AudioProcessorValueTreeState& tree, const juce::File&
                                                                    : parameter.getDefaultValue());
         });
     });
-    tree.state.setProperty (state::ids::presetName, presetNameFromPath (file.getFullPathName()), nullptr);
+    state::writePresetName (tree.state, presetNameFromPath (file.getFullPathName()));
     return true;
 }
 
@@ -80,11 +80,11 @@ bool savePresetFile (juce::AudioProcessorValueTreeState& tree, const juce::File&
 
     auto copy = tree.copyState();
     copy.setProperty (state::ids::stateVersion, state::stateVersion, nullptr);
-    copy.setProperty (state::ids::presetName, name, nullptr);
+    state::writePresetName (copy, name);
     if (! writePresetTree (copy, file))
         return false;
 
-    tree.state.setProperty (state::ids::presetName, name, nullptr);
+    state::writePresetName (tree.state, name);
     return true;
 }
 

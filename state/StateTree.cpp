@@ -28,6 +28,26 @@ int readScopeTab (const juce::ValueTree& state)
     return juce::jlimit (0, 2, static_cast<int> (state.getProperty (ids::scopeTab, 2)));
 }
 
+void writePresetName (juce::ValueTree& state, const juce::String& name)
+{
+    state.setProperty (ids::presetName, name, nullptr);
+}
+
+void writeExpanded (juce::ValueTree& state, bool expanded)
+{
+    state.setProperty (ids::expanded, expanded, nullptr);
+}
+
+void writeUiScale (juce::ValueTree& state, double scale)
+{
+    state.setProperty (ids::uiScale, scale, nullptr);
+}
+
+void writeScopeTab (juce::ValueTree& state, int tab)
+{
+    state.setProperty (ids::scopeTab, tab, nullptr);
+}
+
 void dropUnusableValues (juce::ValueTree& state)
 {
     // The framework connects a parameter to any child with its "id", whatever the tag.

@@ -32,6 +32,12 @@ bool readExpanded (const juce::ValueTree& state);
 double readUiScale (const juce::ValueTree& state);
 int readScopeTab (const juce::ValueTree& state);
 
+// Writers of the root properties. None is an edit of the sound: no undo step.
+void writePresetName (juce::ValueTree& state, const juce::String& name);
+void writeExpanded (juce::ValueTree& state, bool expanded);
+void writeUiScale (juce::ValueTree& state, double scale);
+void writeScopeTab (juce::ValueTree& state, int tab);
+
 // Removes every "value" that is not a finite number from an incoming tree, so that the
 // parameter takes its default (as it does for a missing value or a missing PARAM child)
 // instead of handing NaN or infinity to the engine.

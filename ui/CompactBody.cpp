@@ -4,6 +4,7 @@
 #include "VelmorLookAndFeel.h"
 #include "SectionPanel.h"
 #include "plugin/VelmorAudioProcessor.h"
+#include "state/SettingsFile.h"
 
 #include <cmath>
 
@@ -12,9 +13,11 @@ namespace
 const juce::String shapeText (bool bell) { return bell ? "BELL" : "SHELF"; }
 } // namespace
 
-CompactBody::CompactBody (VelmorAudioProcessor& p, juce::Component& owner)
-    : processor (p), content (owner), oneKnob (p.getTree(), comp.slider)
+CompactBody::CompactBody (VelmorAudioProcessor& p)
+    : processor (p), oneKnob (p.getTree(), comp.slider)
 {
+    setInterceptsMouseClicks (false, true);
+
     using bilingual::make;
     setUpKnob (hpf, "hpf", "HPF", Palette::sage,
                make (u8"Filtro paso alto: quita graves por debajo de la frecuencia. A la izquierda del todo, OFF (fuera del camino de la señal).",
@@ -69,19 +72,15 @@ CompactBody::CompactBody (VelmorAudioProcessor& p, juce::Component& owner)
     eqView.setHandle (1, tree.getParameter ("hf_freq"), tree.getParameter ("hf_gain"), Palette::terracotta, "HIGH");
     eqView.setTooltip (make (u8"Lo que hace el EQ: la curva de los filtros y las cuatro bandas juntas (también las que solo se ven en la tira grande), de ±18 dB. Arrastra los círculos de LOW y HIGH: a los lados cambias la frecuencia y arriba o abajo la ganancia. Doble clic en un círculo: 0 dB.",
                              u8"What the EQ is doing: the curve of the filters and all four bands together (including those only shown in the large strip), ±18 dB. Drag the LOW and HIGH circles: sideways changes the frequency, up or down the gain. Double-click a circle: 0 dB."));
-    content.addAndMakeVisible (eqView);
+    addAndMakeVisible (eqView);
 
     meters.setComponentID ("meters");
     meters.setTooltip (make ("IN: pico de entrada. GR: lo que reduce el compresor. OUT: pico de salida. Un clic pone las lecturas a cero.",
                              "IN: input peak. GR: compressor gain reduction. OUT: output peak. Click to reset the readings."));
-    content.addAndMakeVisible (meters);
+    addAndMakeVisible (meters);
 }
 
-CompactBody::~CompactBody()
-{
-    for (auto* c : children())
-        content.removeChildComponent (c);
-}
+CompactBody::~CompactBody() = default;
 
 void CompactBody::setUpKnob (LabelledKnob& knob, const juce::String& parameterId, const juce::String& text,
                              juce::Colour accent, const juce::String& tooltip)
@@ -99,8 +98,8 @@ void CompactBody::setUpKnob (LabelledKnob& knob, const juce::String& parameterId
     if (parameterId.isNotEmpty())
         knob.attach (processor.getTree(), parameterId);
 
-    content.addAndMakeVisible (knob.label);
-    content.addAndMakeVisible (knob.slider);
+    addAndMakeVisible (knob.label);
+    addAndMakeVisible (knob.slider);
 }
 
 void CompactBody::setUpToggle (AttachedToggle& toggle, const juce::String& parameterId, const juce::String& text,
@@ -111,32 +110,10 @@ void CompactBody::setUpToggle (AttachedToggle& toggle, const juce::String& param
     toggle.button.setTooltip (tooltip);
     toggle.button.setComponentID (parameterId);
     toggle.attach (processor.getTree(), parameterId);
-    content.addAndMakeVisible (toggle.button);
+    addAndMakeVisible (toggle.button);
 }
 
-std::vector<juce::Component*> CompactBody::children()
-{
-    std::vector<juce::Component*> all;
-    for (auto* k : { &hpf, &low, &high, &attack, &sustain, &comp, &drive, &output })
-    {
-        all.push_back (&k->label);
-        all.push_back (&k->slider);
-    }
-    for (auto* t : { &lowShape, &highShape, &console, &polarity })
-        all.push_back (&t->button);
-    all.push_back (&eqView);
-    all.push_back (&meters);
-    return all;
-}
-
-void CompactBody::setVisible (bool visible)
-{
-    shown = visible;
-    for (auto* c : children())
-        c->setVisible (visible);
-}
-
-void CompactBody::layout()
+void CompactBody::resized()
 {
     // The body is cut from the content area top to bottom; the columns split the rows evenly.
     auto area = juce::Rectangle<int> (10, 10, 240, 744);
@@ -201,8 +178,9 @@ void CompactBody::layout()
     }
 }
 
-void CompactBody::paint (juce::Graphics& g, bool english) const
+void CompactBody::paint (juce::Graphics& g)
 {
+    const bool english = velmor::isEnglish();
     drawSectionPanel (g, eqPanel, utf8 (u8"HPF · EQ"));
     drawSectionPanel (g, transientPanel, english ? "TRANSIENTS" : "TRANSITORIOS");
     drawSectionPanel (g, compPanel, english ? "COMP" : "COMPRESOR",
@@ -230,8 +208,8 @@ void CompactBody::showCompressorReduction (float compGainDb)
     if (std::abs (compGainDb - shownReduction) > 0.05f)
     {
         shownReduction = compGainDb;
-        if (shown)
-            content.repaint (compPanel);
+        if (isVisible())
+            repaint (compPanel);
     }
 }
 
@@ -246,8 +224,8 @@ void CompactBody::tick (const velmor::ChannelStripParams& params, double sampleR
     if (text != readout)
     {
         readout = text;
-        if (shown)
-            content.repaint (compPanel);
+        if (isVisible())
+            repaint (compPanel);
     }
 
     oneKnob.follow();

@@ -9,18 +9,17 @@
 
 class VelmorAudioProcessor;
 
-// The quick controls of the compact view, its two displays and its section panels. The
-// controls are children of the content component (they share its coordinates with the
-// header and footer); this object owns them, lays them out and refreshes them.
-class CompactBody
+// The quick controls of the compact view, its two displays and its section panels. It covers
+// the whole content, so its controls share the content's coordinates with the header and
+// footer (the polarity switch sits in the header row); clicks between its controls go through.
+class CompactBody : public juce::Component
 {
 public:
-    CompactBody (VelmorAudioProcessor& processor, juce::Component& content);
-    ~CompactBody();
+    explicit CompactBody (VelmorAudioProcessor& processor);
+    ~CompactBody() override;
 
-    void setVisible (bool visible);
-    void layout();
-    void paint (juce::Graphics& g, bool english) const;
+    void resized() override;
+    void paint (juce::Graphics& g) override;
 
     // The content timer's compact duties. Meter values come only on ticks where the audio
     // callback ran; feedMeters is called in the compact view only.
@@ -41,10 +40,8 @@ private:
                     juce::Colour accent, const juce::String& tooltip);
     void setUpToggle (AttachedToggle&, const juce::String& parameterId, const juce::String& text,
                       juce::Colour accent, const juce::String& tooltip);
-    std::vector<juce::Component*> children();
 
     VelmorAudioProcessor& processor;
-    juce::Component& content;
 
     LabelledKnob hpf, low, high, attack, sustain, drive, output;
     AttachedToggle lowShape, highShape, console, polarity;
@@ -55,7 +52,6 @@ private:
 
     float shownReduction = 0.0f;
     juce::String readout;
-    bool shown = true;
 
     juce::Rectangle<int> consolePanel, eqPanel, transientPanel, compPanel, readoutLine, outputPanel;
 };

@@ -17,8 +17,7 @@ VelmorAudioProcessorEditor::~VelmorAudioProcessorEditor() = default;
 
 void VelmorAudioProcessorEditor::applyScale()
 {
-    auto& state = processor.getTree().state;
-    const double scale = juce::jlimit (minScale, maxScale, (double) state.getProperty ("uiScale", 1.0));
+    const double scale = processor.getUiScale();
     const auto base = VelmorContent::baseBounds (content.isExpanded());
     const int w = base.getWidth(), h = base.getHeight();
 
@@ -26,7 +25,7 @@ void VelmorAudioProcessorEditor::applyScale()
     setResizeLimits (juce::roundToInt (w * minScale), juce::roundToInt (h * minScale),
                      juce::roundToInt (w * maxScale), juce::roundToInt (h * maxScale));
     setSize (juce::roundToInt (w * scale), juce::roundToInt (h * scale));
-    state.setProperty ("uiScale", scale, nullptr);
+    velmor::state::writeUiScale (processor.getTree().state, scale);
     resized();
 }
 
@@ -42,5 +41,5 @@ void VelmorAudioProcessorEditor::resized()
 
     // A size the host or the user chose is remembered for the next time the editor opens.
     if (std::abs (getWidth() - base.getWidth() * s) < 2.0)
-        processor.getTree().state.setProperty ("uiScale", s, nullptr);
+        velmor::state::writeUiScale (processor.getTree().state, s);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "VelmorContent.h"
+#include "state/StateTree.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -11,7 +12,7 @@ class VelmorAudioProcessor;
 class VelmorAudioProcessorEditor : public juce::AudioProcessorEditor
 {
 public:
-    static constexpr double minScale = 0.75, maxScale = 2.0;
+    static constexpr double minScale = velmor::state::minUiScale, maxScale = velmor::state::maxUiScale;
 
     explicit VelmorAudioProcessorEditor (VelmorAudioProcessor&);
     ~VelmorAudioProcessorEditor() override;

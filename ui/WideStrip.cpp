@@ -23,18 +23,43 @@ bool matches (float value, float reference) noexcept
     return std::abs (value / reference - 1.0f) < 0.02f;
 }
 
-void drawTitle (juce::Graphics& g, const char* text, int x, int y, juce::Colour colour)
+// The strip's panels: paint draws them and the constructor places each control from its
+// panel's corner, so a panel moves with everything on it.
+enum Section
 {
-    g.setColour (colour);
-    g.setFont (FontSpec {}.withHeight (10.0f).withStyle ("Bold").withKerningFactor (0.12f).toFont());
-    g.drawText (text, juce::Rectangle<int> (x, y, 200, 14), juce::Justification::centredLeft, false);
+    console, gate, compressor, transients, visorBackdrop, filters, hf, hmf, equaliser, lmf, lf, master
+};
+
+struct SectionSpec
+{
+    juce::Rectangle<int> panel;
+    juce::Colour fill;
+    const char* title;             // nullptr: no title
+    juce::Point<int> titleOffset;
+    juce::Colour titleColour;
+    bool accentStrip;              // the EQ bands' coloured left edge
+};
+
+const SectionSpec sections[] {
+    { { 12, 0, 262, 34 }, Palette::shade, "CONSOLE", { 10, 10 }, Palette::copper, false },
+    { { 12, 40, 262, 124 }, Palette::shade, "GATE", { 10, 9 }, Palette::ink, false },
+    { { 12, 170, 262, 174 }, Palette::shade, "COMPRESSOR", { 10, 9 }, Palette::ink, false },
+    { { 12, 350, 262, 88 }, Palette::shade, "TRANSIENTS", { 10, 9 }, Palette::ink, false },
+    { { 12, 444, 262, 222 }, Palette::panel, nullptr, {}, {}, false },
+    { { 286, 0, 262, 100 }, Palette::shade, "FILTERS", { 10, 9 }, Palette::sage, false },
+    { { 286, 106, 262, 100 }, Palette::shade, "HF", { 12, 9 }, Palette::terracotta, true },
+    { { 286, 212, 262, 100 }, Palette::shade, "HMF", { 12, 9 }, Palette::sage, true },
+    { { 286, 318, 262, 30 }, Palette::shade, "EQUALIZER", { 12, 8 }, Palette::muted, false },
+    { { 286, 354, 262, 100 }, Palette::shade, "LMF", { 12, 9 }, Palette::steel, true },
+    { { 286, 460, 262, 100 }, Palette::shade, "LF", { 12, 9 }, Palette::sand, true },
+    { { 286, 566, 262, 100 }, Palette::shade, "MASTER", { 10, 9 }, Palette::ink, false },
+};
+
+juce::Point<int> at (Section s, int dx, int dy)
+{
+    return sections[s].panel.getPosition() + juce::Point<int> (dx, dy);
 }
 
-void drawPanel (juce::Graphics& g, juce::Rectangle<int> area, juce::Colour fill)
-{
-    g.setColour (fill);
-    g.fillRoundedRectangle (area.toFloat(), 5.0f);
-}
 } // namespace
 
 WideStrip::WideStrip (VelmorAudioProcessor& p) : processor (p)
@@ -42,82 +67,82 @@ WideStrip::WideStrip (VelmorAudioProcessor& p) : processor (p)
     using namespace Palette;
 
     // Console.
-    addToggle ("console", "ON", copper, { 98, 8, 40, 17 },
+    addToggle ("console", "ON", copper, at (console, 86, 8), 40,
                make (u8"Emulación de consola: satura como una consola después del EQ y la dinámica (armónicos impares) y suma un bus muy leve. Apagado, Velmor es transparente.",
                      "Console emulation: saturates like a console after the EQ and dynamics (odd harmonics) and adds a very light bus. Off, Velmor is transparent."));
-    auto& drive = addKnob ("drive", "DRIVE", copper, 200, 17, 10, false,
+    auto& drive = addKnob ("drive", "DRIVE", copper, at (console, 188, 17), 10, false,
                            make (u8"Cuánto satura CONSOLE: 0 dB casi limpio, 12 dB sutil, 36 dB muy saturado. Compensa el nivel: cambia el color, no el volumen.",
                                  "How much CONSOLE saturates: 0 dB almost clean, 12 dB subtle, 36 dB heavily saturated. Level is compensated: changes the colour, not the volume."));
     // The small dial's name reads to its left.
-    drive.label.setBounds (146, 11, 38, 12);
+    drive.label.setBounds (juce::Rectangle<int> (38, 12).withPosition (at (console, 134, 11)));
     drive.label.setJustificationType (juce::Justification::centredRight);
-    addToggle ("mono", "MONO", ink, { 222, 8, 46, 17 },
+    addToggle ("mono", "MONO", ink, at (console, 210, 8), 46,
                make ("Procesa solo el canal izquierdo y lo saca por los dos.",
                      "Processes only the left channel and sends it to both outputs."));
 
     // Gate.
-    addToggle ("gate_on", "ON", lilac, { 162, 48, 40, 17 }, make ("Enciende la puerta / expansor.", "Turns the gate / expander on."));
-    addToggle ("gate_fast", "FAST", lilac, { 208, 48, 48, 17 },
+    addToggle ("gate_on", "ON", lilac, at (gate, 150, 8), 40, make ("Enciende la puerta / expansor.", "Turns the gate / expander on."));
+    addToggle ("gate_fast", "FAST", lilac, at (gate, 196, 8), 48,
                make (u8"Ataque rápido de la puerta (0,1 ms): abre al instante, para baterías.",
                      "Fast gate attack (0.1 ms): opens instantly, for drums."));
-    addKnob ("gate_thresh", "THRESHOLD", lilac, 56, 112, 20, true,
+    addKnob ("gate_thresh", "THRESHOLD", lilac, at (gate, 44, 72), 20, true,
              make (u8"Umbral de la puerta en dBFS: por debajo, la señal baja lo que diga RANGE.",
                    "Gate threshold in dBFS: below it, the signal drops by RANGE."));
-    addKnob ("gate_range", "RANGE", lilac, 128, 112, 20, true,
+    addKnob ("gate_range", "RANGE", lilac, at (gate, 116, 72), 20, true,
              make (u8"Cuánto baja la señal con la puerta cerrada (dB reales).",
                    "How much the signal drops with the gate closed (real dB)."));
-    addKnob ("gate_release", "RELEASE", lilac, 200, 112, 20, true,
+    addKnob ("gate_release", "RELEASE", lilac, at (gate, 188, 72), 20, true,
              make ("Lo que tarda la puerta en cerrar.", "How long the gate takes to close."));
-    addKnob ("gate_hyst", "HYST", lilac, 254, 106, 10, false,
+    addKnob ("gate_hyst", "HYST", lilac, at (gate, 242, 66), 10, false,
              make (u8"Histéresis: la puerta cierra estos dB por debajo del umbral, para que no tartamudee.",
                    "Hysteresis: the gate closes this many dB below the threshold, so it does not chatter."));
 
     // Compressor.
-    addKnob ("comp_ratio", "RATIO", brass, 56, 230, 20, true, make (u8"Ratio de compresión.", "Compression ratio."),
+    addKnob ("comp_ratio", "RATIO", brass, at (compressor, 44, 60), 20, true, make (u8"Ratio de compresión.", "Compression ratio."),
              {}, utf8 (u8"∞"));
-    addKnob ("comp_thresh", "THRESHOLD", brass, 128, 230, 20, true,
+    addKnob ("comp_thresh", "THRESHOLD", brass, at (compressor, 116, 60), 20, true,
              make ("Umbral del compresor en dBFS.", "Compressor threshold in dBFS."));
-    addKnob ("comp_release", "RELEASE", brass, 200, 230, 20, true,
+    addKnob ("comp_release", "RELEASE", brass, at (compressor, 188, 60), 20, true,
              make (u8"Liberación del compresor (con AUTO, depende del programa).",
                    "Compressor release (with AUTO, program dependent)."));
-    addKnob ("comp_hpsc", "HPSC", brass, 38, 288, 9, false,
+    addKnob ("comp_hpsc", "HPSC", brass, at (compressor, 26, 118), 9, false,
              make ("Paso alto en el sidechain: los graves no hacen comprimir.",
                    "High-pass in the sidechain: lows do not trigger compression."));
-    addKnob ("comp_link", "LINK", brass, 82, 288, 9, false,
+    addKnob ("comp_link", "LINK", brass, at (compressor, 70, 118), 9, false,
              make (u8"Enlace estéreo: 100 % los dos canales comprimen igual.",
                    "Stereo link: at 100 % both channels compress the same."));
-    addKnob ("comp_mix", "MIX", brass, 126, 288, 9, false,
+    addKnob ("comp_mix", "MIX", brass, at (compressor, 114, 118), 9, false,
              make (u8"Mezcla con la señal sin comprimir (compresión en paralelo).",
                    "Blend with the uncompressed signal (parallel compression)."));
-    addToggle ("comp_on", "ON", brass, { 18, 320, 30, 17 }, make ("Enciende el compresor.", "Turns the compressor on."));
-    addToggle ("comp_slow", "SLOW", brass, { 52, 320, 36, 17 },
+    addToggle ("comp_on", "ON", brass, at (compressor, 6, 150), 30, make ("Enciende el compresor.", "Turns the compressor on."));
+    addToggle ("comp_slow", "SLOW", brass, at (compressor, 40, 150), 36,
                make (u8"Ataque lento: deja pasar más el golpe.", "Slow attack: lets more of the hit through."));
-    addToggle ("comp_auto", "AUTO", brass, { 92, 320, 36, 17 },
+    addToggle ("comp_auto", "AUTO", brass, at (compressor, 80, 150), 36,
                make (u8"Liberación automática, según el programa.", "Automatic, program-dependent release."));
-    addToggle ("comp_channel", "CHANNEL", brass, { 132, 320, 46, 17 },
+    addToggle ("comp_channel", "CHANNEL", brass, at (compressor, 120, 150), 46,
                make ("Compresor feed-forward (para grabar); apagado, feedback como la consola.",
                      "Feed-forward compressor (for tracking); off, feedback like the console."));
-    addToggle ("sc_int", "SC INT", brass, { 182, 320, 40, 17 },
+    addToggle ("sc_int", "SC INT", brass, at (compressor, 170, 150), 40,
                make (u8"El EQ pasa al sidechain del compresor: comprime según el EQ sin cambiar el sonido (de-esser).",
                      "The EQ moves to the compressor sidechain: compresses by the EQ without changing the tone (de-esser)."));
-    addToggle ("comp_makeup", "MAKEUP", brass, { 226, 320, 44, 17 },
+    addToggle ("comp_makeup", "MAKEUP", brass, at (compressor, 214, 150), 44,
                make (u8"Compensación de nivel automática.", "Automatic makeup gain."));
 
     // Hit shape and focus selectors.
     const auto shapeTip = make ("Forma del golpe: SHARP inmediata, NATURAL rápida y limpia, ROUND más redonda.",
                                 "Hit shape: SHARP instant, NATURAL fast and clean, ROUND rounder.");
-    hitShapeButtons = { &addSelector ("shape_sharp", "SHARP", { 26, 384, 38, 17 }, shapeTip),
-                        &addSelector ("shape_natural", "NATURAL", { 68, 384, 46, 17 }, shapeTip),
-                        &addSelector ("shape_round", "ROUND", { 118, 384, 40, 17 }, shapeTip) };
+    hitShapeButtons = { &addSelector ("shape_sharp", "SHARP", at (transients, 14, 34), 38, shapeTip),
+                        &addSelector ("shape_natural", "NATURAL", at (transients, 56, 34), 46, shapeTip),
+                        &addSelector ("shape_round", "ROUND", at (transients, 106, 34), 40, shapeTip) };
     for (size_t i = 0; i < hitShapeButtons.size(); ++i)
         hitShapeButtons[i]->onClick = [this, i] { writeParameter ("tr_shape", (float) i); };
 
     const auto focusTip = make (u8"Qué escucha el detector de transitorios: todo, graves (bombo), medios (caja) o agudos (clic, charles).",
                                 "What the transient detector listens to: everything, lows (kick), mids (snare) or highs (click, hi-hats).");
-    focusButtons = { &addSelector ("focus_full", "FULL", { 26, 415, 30, 17 }, focusTip),
-                     &addSelector ("focus_low", "LOW", { 59, 415, 30, 17 }, focusTip),
-                     &addSelector ("focus_mid", "MID", { 92, 415, 30, 17 }, focusTip),
-                     &addSelector ("focus_high", "HIGH", { 125, 415, 30, 17 }, focusTip) };
+    focusButtons = { &addSelector ("focus_full", "FULL", at (transients, 14, 65), 30, focusTip),
+                     &addSelector ("focus_low", "LOW", at (transients, 47, 65), 30, focusTip),
+                     &addSelector ("focus_mid", "MID", at (transients, 80, 65), 30, focusTip),
+                     &addSelector ("focus_high", "HIGH", at (transients, 113, 65), 30, focusTip) };
     for (size_t i = 0; i < focusButtons.size(); ++i)
         focusButtons[i]->onClick = [this, i]
         {
@@ -126,58 +151,58 @@ WideStrip::WideStrip (VelmorAudioProcessor& p) : processor (p)
         };
 
     // Transients.
-    addKnob ("tr_attack", "ATTACK", brass, 204, 396, 17, false,
+    addKnob ("tr_attack", "ATTACK", brass, at (transients, 192, 46), 17, false,
              make ("Transitorios: positivo realza el golpe, negativo lo suaviza.",
                    "Transients: positive emphasises the hit, negative softens it."));
-    addKnob ("tr_sustain", "SUSTAIN", brass, 250, 396, 17, false,
+    addKnob ("tr_sustain", "SUSTAIN", brass, at (transients, 238, 46), 17, false,
              make ("Transitorios: positivo alarga la cola, negativo la acorta.",
                    "Transients: positive lengthens the tail, negative shortens it."));
 
     // Master.
-    addKnob ("input", "INPUT", ink, 356, 614, 20, true, make ("Ganancia de entrada.", "Input gain."));
-    addKnob ("output", "OUTPUT", ink, 478, 614, 20, true, make ("Ganancia de salida.", "Output gain."));
-    addToggle ("polarity", utf8 (u8"Ø"), ink, { 404, 600, 26, 17 },
+    addKnob ("input", "INPUT", ink, at (master, 70, 48), 20, true, make ("Ganancia de entrada.", "Input gain."));
+    addKnob ("output", "OUTPUT", ink, at (master, 192, 48), 20, true, make ("Ganancia de salida.", "Output gain."));
+    addToggle ("polarity", utf8 (u8"Ø"), ink, at (master, 118, 34), 26,
                make (u8"Invierte la polaridad (180°).", u8"Inverts polarity (180°)."));
 
     // Filters.
-    addKnob ("hpf", "HPF", sage, 356, 50, 20, true,
+    addKnob ("hpf", "HPF", sage, at (filters, 70, 50), 20, true,
              make ("Paso alto (18 dB/oct): a la izquierda del todo, OFF.", "High-pass (18 dB/oct): fully left is OFF."),
              "OFF", "350");
-    addKnob ("lpf", "LPF", sage, 476, 50, 20, true,
+    addKnob ("lpf", "LPF", sage, at (filters, 190, 50), 20, true,
              make ("Paso bajo (12 dB/oct): a la izquierda del todo, OFF.", "Low-pass (12 dB/oct): fully left is OFF."),
              "OFF", "3k");
 
     // HF.
-    addKnob ("hf_gain", "GAIN", terracotta, 336, 156, 20, true, make ("Ganancia de HF (agudos).", "HF gain (highs)."));
-    addKnob ("hf_freq", "FREQ", terracotta, 417, 156, 20, true, make ("Frecuencia de HF.", "HF frequency."));
-    addToggle ("hf_bell", "BELL", terracotta, { 476, 147, 44, 17 },
+    addKnob ("hf_gain", "GAIN", terracotta, at (hf, 50, 50), 20, true, make ("Ganancia de HF (agudos).", "HF gain (highs)."));
+    addKnob ("hf_freq", "FREQ", terracotta, at (hf, 131, 50), 20, true, make ("Frecuencia de HF.", "HF frequency."));
+    addToggle ("hf_bell", "BELL", terracotta, at (hf, 190, 41), 44,
                make ("HF en campana en vez de shelf.", "HF as a bell instead of a shelf."));
 
     // HMF.
-    addKnob ("hmf_gain", "GAIN", sage, 336, 262, 20, true, make ("Ganancia de HMF (medios altos).", "HMF gain (high mids)."));
-    addKnob ("hmf_freq", "FREQ", sage, 417, 262, 20, true, make ("Frecuencia de HMF.", "HMF frequency."));
-    addKnob ("hmf_q", "Q", sage, 498, 262, 20, true,
+    addKnob ("hmf_gain", "GAIN", sage, at (hmf, 50, 50), 20, true, make ("Ganancia de HMF (medios altos).", "HMF gain (high mids)."));
+    addKnob ("hmf_freq", "FREQ", sage, at (hmf, 131, 50), 20, true, make ("Frecuencia de HMF.", "HMF frequency."));
+    addKnob ("hmf_q", "Q", sage, at (hmf, 212, 50), 20, true,
              make ("Anchura de HMF (Q proporcional: se estrecha al subir la ganancia).",
                    "HMF width (proportional Q: narrows as gain rises)."));
-    addToggle ("hmf_mul3", "x3", sage, { 342, 220, 28, 17 },
+    addToggle ("hmf_mul3", "x3", sage, at (hmf, 56, 8), 28,
                make ("Multiplica por 3 la frecuencia de HMF (hasta ~21 kHz).", "Multiplies the HMF frequency by 3 (up to ~21 kHz)."));
 
     // EQ switches.
-    addToggle ("eq_on", "EQ ON", sage, { 432, 325, 50, 17 }, make ("Enciende el EQ y los filtros.", "Turns the EQ and filters on."));
-    addToggle ("dyn_before_eq", "C>EQ", sage, { 488, 325, 50, 17 },
+    addToggle ("eq_on", "EQ ON", sage, at (equaliser, 146, 7), 50, make ("Enciende el EQ y los filtros.", "Turns the EQ and filters on."));
+    addToggle ("dyn_before_eq", "C>EQ", sage, at (equaliser, 202, 7), 50,
                make (u8"Pone la dinámica antes del EQ.", "Puts the dynamics before the EQ."));
 
     // LMF.
-    addKnob ("lmf_gain", "GAIN", steel, 336, 404, 20, true, make ("Ganancia de LMF (medios graves).", "LMF gain (low mids)."));
-    addKnob ("lmf_freq", "FREQ", steel, 417, 404, 20, true, make ("Frecuencia de LMF.", "LMF frequency."));
-    addKnob ("lmf_q", "Q", steel, 498, 404, 20, true, make ("Anchura de LMF (Q proporcional).", "LMF width (proportional Q)."));
-    addToggle ("lmf_div3", "/3", steel, { 342, 362, 28, 17 },
+    addKnob ("lmf_gain", "GAIN", steel, at (lmf, 50, 50), 20, true, make ("Ganancia de LMF (medios graves).", "LMF gain (low mids)."));
+    addKnob ("lmf_freq", "FREQ", steel, at (lmf, 131, 50), 20, true, make ("Frecuencia de LMF.", "LMF frequency."));
+    addKnob ("lmf_q", "Q", steel, at (lmf, 212, 50), 20, true, make ("Anchura de LMF (Q proporcional).", "LMF width (proportional Q)."));
+    addToggle ("lmf_div3", "/3", steel, at (lmf, 56, 8), 28,
                make ("Divide por 3 la frecuencia de LMF (medios graves).", "Divides the LMF frequency by 3 (low mids)."));
 
     // LF.
-    addKnob ("lf_gain", "GAIN", sand, 336, 510, 20, true, make ("Ganancia de LF (graves).", "LF gain (lows)."));
-    addKnob ("lf_freq", "FREQ", sand, 417, 510, 20, true, make ("Frecuencia de LF.", "LF frequency."));
-    addToggle ("lf_bell", "BELL", sand, { 476, 501, 44, 17 },
+    addKnob ("lf_gain", "GAIN", sand, at (lf, 50, 50), 20, true, make ("Ganancia de LF (graves).", "LF gain (lows)."));
+    addKnob ("lf_freq", "FREQ", sand, at (lf, 131, 50), 20, true, make ("Frecuencia de LF.", "LF frequency."));
+    addToggle ("lf_bell", "BELL", sand, at (lf, 190, 41), 44,
                make ("LF en campana en vez de shelf.", "LF as a bell instead of a shelf."));
 
     refreshSelectors();
@@ -188,8 +213,8 @@ WideStrip::~WideStrip()
     stopTimer();
 }
 
-LabelledKnob& WideStrip::addKnob (const char* parameterId, const char* text, juce::Colour accent, int cx, int cy, int r,
-                                  bool scaled, const juce::String& tooltip, const juce::String& minText,
+LabelledKnob& WideStrip::addKnob (const char* parameterId, const char* text, juce::Colour accent, juce::Point<int> centre,
+                                  int r, bool scaled, const juce::String& tooltip, const juce::String& minText,
                                   const juce::String& maxText)
 {
     auto& knob = knobs.emplace_back();
@@ -208,6 +233,7 @@ LabelledKnob& WideStrip::addKnob (const char* parameterId, const char* text, juc
 
     // The dial's arc radius comes out at exactly r (the look and feel insets 3 + 15 or 3 + 2).
     const int size = scaled ? 2 * r + 36 : 2 * r + 10;
+    const int cx = centre.x, cy = centre.y;
     slider.setBounds (cx - size / 2, cy - size / 2, size, size);
 
     knob.label.setText (text, juce::dontSendNotification);
@@ -223,7 +249,7 @@ LabelledKnob& WideStrip::addKnob (const char* parameterId, const char* text, juc
 }
 
 void WideStrip::addToggle (const char* parameterId, const juce::String& text, juce::Colour accent,
-                           juce::Rectangle<int> bounds, const juce::String& tooltip)
+                           juce::Point<int> topLeft, int width, const juce::String& tooltip)
 {
     auto& toggle = toggles.emplace_back();
     toggle.button.setButtonText (text);
@@ -231,11 +257,11 @@ void WideStrip::addToggle (const char* parameterId, const juce::String& text, ju
     toggle.button.setTooltip (tooltip);
     toggle.button.setComponentID (parameterId);
     toggle.attach (processor.getTree(), parameterId);
-    toggle.button.setBounds (bounds.withHeight (17));
+    toggle.button.setBounds (juce::Rectangle<int> (width, buttonHeight).withPosition (topLeft));
     addAndMakeVisible (toggle.button);
 }
 
-juce::TextButton& WideStrip::addSelector (const char* id, const char* text, juce::Rectangle<int> bounds,
+juce::TextButton& WideStrip::addSelector (const char* id, const char* text, juce::Point<int> topLeft, int width,
                                           const juce::String& tooltip)
 {
     auto& button = selectors.emplace_back (text);
@@ -243,7 +269,7 @@ juce::TextButton& WideStrip::addSelector (const char* id, const char* text, juce
     button.setColour (juce::TextButton::buttonOnColourId, Palette::brass);
     button.setTooltip (tooltip);
     button.setComponentID (id);
-    button.setBounds (bounds);
+    button.setBounds (juce::Rectangle<int> (width, buttonHeight).withPosition (topLeft));
     addAndMakeVisible (button);
     return button;
 }
@@ -294,44 +320,31 @@ void WideStrip::visibilityChanged()
 
 void WideStrip::paint (juce::Graphics& g)
 {
-    using namespace Palette;
-
-    drawPanel (g, { 12, 0, 262, 34 }, shade);
-    drawTitle (g, "CONSOLE", 22, 10, copper);
-    drawPanel (g, { 12, 40, 262, 124 }, shade);
-    drawTitle (g, "GATE", 22, 49, ink);
-    drawPanel (g, { 12, 170, 262, 174 }, shade);
-    drawTitle (g, "COMPRESSOR", 22, 179, ink);
-    drawPanel (g, { 12, 350, 262, 88 }, shade);
-    drawTitle (g, "TRANSIENTS", 22, 359, ink);
-
-    g.setColour (muted);
-    g.setFont (FontSpec {}.withHeight (8.0f).toFont());
-    g.drawText ("HIT SHAPE", juce::Rectangle<int> (26, 372, 80, 10), juce::Justification::centredLeft, false);
-    g.drawText ("FOCUS", juce::Rectangle<int> (26, 403, 80, 10), juce::Justification::centredLeft, false);
-
-    drawPanel (g, { 12, 444, 262, 222 }, panel);
-
-    drawPanel (g, { 286, 0, 262, 100 }, shade);
-    drawTitle (g, "FILTERS", 296, 9, sage);
-
-    struct Band
+    const auto titleFont = FontSpec {}.withHeight (10.0f).withStyle ("Bold").withKerningFactor (0.12f).toFont();
+    for (const auto& section : sections)
     {
-        const char* name;
-        int y;
-        juce::Colour accent;
-    };
-    for (const auto& band : { Band { "HF", 106, terracotta }, Band { "HMF", 212, sage },
-                              Band { "LMF", 354, steel }, Band { "LF", 460, sand } })
-    {
-        drawPanel (g, { 286, band.y, 262, 100 }, shade);
-        g.setColour (band.accent);
-        g.fillRoundedRectangle (juce::Rectangle<float> (286.0f, (float) band.y + 6.0f, 4.0f, 88.0f), 2.0f);
-        drawTitle (g, band.name, 298, band.y + 9, band.accent);
+        const auto& area = section.panel;
+        g.setColour (section.fill);
+        g.fillRoundedRectangle (area.toFloat(), 5.0f);
+        if (section.accentStrip)
+        {
+            g.setColour (section.titleColour);
+            g.fillRoundedRectangle (juce::Rectangle<float> ((float) area.getX(), (float) area.getY() + 6.0f, 4.0f,
+                                                            (float) area.getHeight() - 12.0f), 2.0f);
+        }
+        if (section.title != nullptr)
+        {
+            g.setColour (section.titleColour);
+            g.setFont (titleFont);
+            g.drawText (section.title, juce::Rectangle<int> (200, 14).withPosition (area.getPosition() + section.titleOffset),
+                        juce::Justification::centredLeft, false);
+        }
     }
 
-    drawPanel (g, { 286, 318, 262, 30 }, shade);
-    drawTitle (g, "EQUALIZER", 298, 326, muted);
-    drawPanel (g, { 286, 566, 262, 100 }, shade);
-    drawTitle (g, "MASTER", 296, 575, ink);
+    g.setColour (Palette::muted);
+    g.setFont (FontSpec {}.withHeight (8.0f).toFont());
+    g.drawText ("HIT SHAPE", juce::Rectangle<int> (80, 10).withPosition (at (transients, 14, 22)),
+                juce::Justification::centredLeft, false);
+    g.drawText ("FOCUS", juce::Rectangle<int> (80, 10).withPosition (at (transients, 14, 53)),
+                juce::Justification::centredLeft, false);
 }

@@ -38,12 +38,15 @@ public:
 
 private:
     void timerCallback() override { refreshSelectors(); }
-    LabelledKnob& addKnob (const char* parameterId, const char* text, juce::Colour accent, int cx, int cy, int r,
+    static constexpr int buttonHeight = 17;
+
+    LabelledKnob& addKnob (const char* parameterId, const char* text, juce::Colour accent, juce::Point<int> centre, int r,
                            bool scaled, const juce::String& tooltip, const juce::String& minText = {},
                            const juce::String& maxText = {});
     void addToggle (const char* parameterId, const juce::String& text, juce::Colour accent,
-                    juce::Rectangle<int> bounds, const juce::String& tooltip);
-    juce::TextButton& addSelector (const char* id, const char* text, juce::Rectangle<int> bounds, const juce::String& tooltip);
+                    juce::Point<int> topLeft, int width, const juce::String& tooltip);
+    juce::TextButton& addSelector (const char* id, const char* text, juce::Point<int> topLeft, int width,
+                                   const juce::String& tooltip);
 
     VelmorAudioProcessor& processor;
     std::deque<LabelledKnob> knobs;        // deque: elements never move, so attachments stay valid

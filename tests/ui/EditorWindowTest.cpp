@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace velmor::test;
 
 namespace
@@ -22,8 +24,8 @@ void expectPlacements (EditorFixture& f, std::initializer_list<Placement> table)
     {
         auto* c = findById (f.content(), row.id);
         ASSERT_NE (c, nullptr) << row.id;
-        EXPECT_EQ (c->getBounds(), row.bounds) << row.id;
-        EXPECT_TRUE (c->isVisible()) << row.id;
+        EXPECT_EQ (boundsWithin (f.content(), *c), row.bounds) << row.id;
+        EXPECT_TRUE (shownWithin (f.content(), *c)) << row.id;
     }
 }
 
@@ -77,10 +79,10 @@ TEST (EditorWindow, ExpandedLayoutHidesTheCompactBody)
         { "visor", { 12, 488, 262, 222 } },
     });
     for (const char* compactOnly : { "eq_view", "meters", "comp", "tr_attack" })
-        EXPECT_FALSE (f.find<juce::Component> (compactOnly).isVisible()) << compactOnly;
+        EXPECT_FALSE (shownWithin (f.content(), f.find<juce::Component> (compactOnly))) << compactOnly;
 
     f.content().setExpanded (false);
-    EXPECT_TRUE (f.content().getCompactBody().getMeters().isVisible());
+    EXPECT_TRUE (shownWithin (f.content(), f.content().getCompactBody().getMeters()));
     EXPECT_FALSE (f.find<juce::Component> ("wide_strip").isVisible());
 }
 
@@ -127,6 +129,28 @@ TEST (EditorWindow, StoredScaleIsClampedAndExpandedViewRestored)
     processor.editorBeingDeleted (editor.get());
 }
 
+TEST (EditorWindow, UnusableStoredScaleOpensAtAValidScale)
+{
+    const struct
+    {
+        double stored;
+        int width, height;
+    } cases[] { { std::numeric_limits<double>::quiet_NaN(), 260, 764 },
+                { 1e308, 520, 1528 },
+                { -std::numeric_limits<double>::infinity(), 260, 764 } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.stored);
+        VelmorAudioProcessor processor;
+        processor.getTree().state.setProperty ("uiScale", c.stored, nullptr);
+        std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
+        EXPECT_EQ (editor->getWidth(), c.width);
+        EXPECT_EQ (editor->getHeight(), c.height);
+        EXPECT_DOUBLE_EQ ((double) processor.getTree().state["uiScale"], c.width / 260.0);
+        processor.editorBeingDeleted (editor.get());
+    }
+}
+
 TEST (EditorWindow, RestoredStateOpensTheExpandedViewOnItsScopeTab)
 {
     VelmorAudioProcessor source;
@@ -145,7 +169,7 @@ TEST (EditorWindow, RestoredStateOpensTheExpandedViewOnItsScopeTab)
     EXPECT_EQ (f.content().getVisor().getTab(), 0);
     EXPECT_TRUE (f.content().getVisor().getTabButton (0).getToggleState());
     EXPECT_TRUE (f.content().getVisor().getGateView().isVisible());
-    EXPECT_FALSE (f.content().getCompactBody().getEqView().isVisible());
+    EXPECT_FALSE (shownWithin (f.content(), f.content().getCompactBody().getEqView()));
 }
 
 TEST (EditorWindow, AbSwitchKeepsViewAndSizeButTakesTheSlotsScopeTab)
@@ -194,7 +218,7 @@ TEST (HeaderTexts, TitleIsWholeInBothHeaders)
     for (const auto& box : boxes)
     {
         SCOPED_TRACE (box.getWidth());
-        auto glyphs = VelmorContent::titleGlyphs (box);
+        auto glyphs = HeaderBar::titleGlyphs (box);
         juce::String text;
         for (int i = 0; i < glyphs.getNumGlyphs(); ++i)
             text << juce::String::charToString (glyphs.getGlyph (i).getCharacter());
@@ -325,15 +349,34 @@ TEST (UndoRedo, EveryMouseDownStartsAStepAndKeysUndoAndRedo)
     EXPECT_FALSE (f.content().keyPressed (juce::KeyPress ('x', ctrl, 'x')));
 }
 
+TEST (UndoRedo, ButtonsFollowEditsMadeOutsideTheEditor)
+{
+    // The buttons are not asked on every tick; a host's edit and an undo must still reach them.
+    EditorFixture f;
+    f.tick();
+    EXPECT_FALSE (f.find<juce::Button> ("undo").isEnabled());
+
+    setPlain (f.processor, "hpf", 100.0f);
+    f.tick();
+    EXPECT_TRUE (f.find<juce::Button> ("undo").isEnabled());
+    f.tick();
+    EXPECT_TRUE (f.find<juce::Button> ("undo").isEnabled()) << "an idle tick keeps what it knew";
+
+    f.processor.undo();
+    f.tick();
+    EXPECT_FALSE (f.find<juce::Button> ("undo").isEnabled());
+    EXPECT_TRUE (f.find<juce::Button> ("redo").isEnabled());
+}
+
 TEST (AboutWindow, MessageInTheLanguage)
 {
     velmor::setEnglish (false);
     EditorFixture f;
-    const auto message = f.content().aboutMessage();
+    const auto message = f.content().getHeader().aboutMessage();
     EXPECT_TRUE (message.startsWith (utf8 (u8"Velmor 0.1.0  ·  Sandovirelle\n\nTira de canal: filtros,"))) << message;
     EXPECT_TRUE (message.endsWith ("Presets de usuario en:\n" + f.processor.getPresetsFolder().getFullPathName()));
     velmor::setEnglish (true);
-    EXPECT_TRUE (f.content().aboutMessage().contains ("\n\nChannel strip: filters, console EQ, gate, transients and compressor.\n\nUser presets in:\n"));
+    EXPECT_TRUE (f.content().getHeader().aboutMessage().contains ("\n\nChannel strip: filters, console EQ, gate, transients and compressor.\n\nUser presets in:\n"));
 }
 
 TEST (EditorWindow, OpeningAndClosingTwentyTimesLeavesNothingBehind)

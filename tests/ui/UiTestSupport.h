@@ -32,6 +32,21 @@ T& find (juce::Component& root, const juce::String& id)
     return *c;
 }
 
+// Whether a component shows, its parents up to the root visible too.
+inline bool shownWithin (juce::Component& root, juce::Component& c)
+{
+    for (auto* p = &c; p != &root; p = p->getParentComponent())
+        if (p == nullptr || ! p->isVisible())
+            return false;
+    return true;
+}
+
+// A component's bounds in the root's coordinates, whichever bar or body holds it.
+inline juce::Rectangle<int> boundsWithin (juce::Component& root, juce::Component& c)
+{
+    return root.getLocalArea (c.getParentComponent(), c.getBounds());
+}
+
 inline juce::MouseEvent mouseDownOn (juce::Component& target)
 {
     const auto now = juce::Time::getCurrentTime();

@@ -28,6 +28,17 @@ float meterLevelDb (float linear) noexcept
     return std::clamp (peakToDb (linear), -60.0f, 6.0f);
 }
 
+float meterLevelY (float levelDb, float barHeight) noexcept
+{
+    const float l = std::clamp (levelDb, -60.0f, 6.0f);
+    return barHeight * (1.0f - (l + 60.0f) / 66.0f);
+}
+
+juce::Colour meterZoneColour (float levelDb) noexcept
+{
+    return levelDb > meterAlarmDb ? Palette::alarm : levelDb > meterWarningDb ? Palette::brass : Palette::sage;
+}
+
 juce::String holdReadoutText (float hold)
 {
     if (! (hold > 0.0f))

@@ -21,6 +21,14 @@ float peakToDb (float linear) noexcept;
 // Meter bar level: the dB value clamped to the -60 … +6 dB scale.
 float meterLevelDb (float linear) noexcept;
 
+// The scale both meter drawers use: a level's distance below the top of a bar of the given
+// height, -60 dB at the bottom and +6 dB at the top.
+float meterLevelY (float levelDb, float barHeight) noexcept;
+
+// The zones of that scale: alarm above 0 dBFS, a warning band down to -6 dB, sage below.
+inline constexpr float meterAlarmDb = 0.0f, meterWarningDb = -6.0f;
+juce::Colour meterZoneColour (float levelDb) noexcept;
+
 // Hold readout: "-inf" for 0 (or below), else the dB value with one decimal ("-3.2", "1.5").
 juce::String holdReadoutText (float hold);
 

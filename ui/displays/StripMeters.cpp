@@ -27,8 +27,7 @@ void StripMeters::update (float inL, float inR, float outL, float outR, float co
 
 float StripMeters::levelY (float levelDb, float barHeight) noexcept
 {
-    const float l = std::clamp (levelDb, -60.0f, 6.0f);
-    return barHeight * (1.0f - (l + 60.0f) / 66.0f);
+    return meterLevelY (levelDb, barHeight);
 }
 
 void StripMeters::paintBar (juce::Graphics& g, float x, float bh, float linear) const
@@ -45,9 +44,9 @@ void StripMeters::paintBar (juce::Graphics& g, float x, float bh, float linear) 
 
     juce::Graphics::ScopedSaveState saved (g);
     g.reduceClipRegion (lit);
-    // Pure alarm above 0 dBFS, pure sage below -6 dBFS, blended in between.
-    g.setGradientFill (juce::ColourGradient (Palette::alarm, x, levelY (0.0f, bh),
-                                             Palette::sage, x, levelY (-6.0f, bh), false));
+    // The zone colours blended: pure alarm above the alarm level, pure sage below the warning band.
+    g.setGradientFill (juce::ColourGradient (Palette::alarm, x, levelY (meterAlarmDb, bh),
+                                             Palette::sage, x, levelY (meterWarningDb, bh), false));
     g.fillRoundedRectangle (bar, barCorner);
 }
 

@@ -4,6 +4,7 @@
 #include "ui/FontSpec.h"
 #include "ui/Palette.h"
 #include "ui/VelmorLookAndFeel.h"
+#include "state/StateTree.h"
 
 #include <algorithm>
 
@@ -69,13 +70,13 @@ Visor::~Visor() = default;
 
 int Visor::getTab() const
 {
-    return std::clamp ((int) tree.state.getProperty (scopeTabProperty, (int) eqTab), (int) gateTab, (int) eqTab);
+    return velmor::state::readScopeTab (tree.state);
 }
 
 void Visor::setTab (int index)
 {
     // Not an edit of the sound: no undo step.
-    tree.state.setProperty (scopeTabProperty, index, nullptr);
+    velmor::state::writeScopeTab (tree.state, index);
 
     for (int k = 0; k < 3; ++k)
         tabs[(size_t) k].setToggleState (k == index, juce::dontSendNotification);
@@ -160,8 +161,8 @@ void Visor::paintMeter (juce::Graphics& g, juce::Rectangle<int> area, const juce
         g.fillRoundedRectangle (bx, top, meterBarWidth, b, meterCorner);
 
         const float L = meterLevelDb (i == 0 ? left : right);
-        const float levelY = bottom - (L + 60.0f) * b / 66.0f;
-        g.setColour (L > 0.0f ? Palette::alarm : L > -6.0f ? Palette::brass : Palette::sage);
+        const float levelY = top + meterLevelY (L, b);
+        g.setColour (meterZoneColour (L));
         g.fillRoundedRectangle (bx, levelY, meterBarWidth, std::max (0.0f, bottom - levelY), meterCorner);
     }
 

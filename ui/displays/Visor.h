@@ -23,8 +23,6 @@ public:
         eqTab = 2
     };
 
-    static constexpr const char* scopeTabProperty = "scopeTab";
-
     explicit Visor (juce::AudioProcessorValueTreeState& tree);
     ~Visor() override;
 

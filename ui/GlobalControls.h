@@ -1,0 +1,78 @@
+#pragma once
+
+#include "ExpandButton.h"
+#include "LabelledKnob.h"
+#include "TitleButton.h"
+
+#include "ChannelStripParams.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <atomic>
+#include <initializer_list>
+
+class VelmorAudioProcessor;
+
+// The controls outside both views' bodies, set up once and kept in step with the processor.
+// The header and footer bars place them; which bar holds which depends on the view.
+class GlobalControls : private juce::ValueTree::Listener,
+                       private juce::ChangeListener,
+                       private juce::AudioProcessorListener
+{
+public:
+    explicit GlobalControls (VelmorAudioProcessor&);
+    ~GlobalControls() override;
+
+    // Texts, colours and enabled states that follow the processor; only changes repaint.
+    void refresh();
+
+    // The expand buttons' text, form, activity marker and tooltip for the view shown.
+    void showHiddenActivity (bool expanded, const velmor::ChannelStripParams&);
+
+    std::function<void()> onToggleView, onLanguageChanged;
+    std::function<void (bool)> onTipsChanged;
+
+    TitleButton title;
+    ExpandButton expandIcon, expandBar;
+    AttachedToggle bypass, levelMatch, delta, safety;
+    juce::TextButton presets, undo, redo, slotA, slotB, copy, language, tips;
+
+private:
+    void setUpSwitch (AttachedToggle&, const juce::String& parameterId, const juce::String& text,
+                      juce::Colour onColour, const juce::String& tooltip);
+
+    // Undo and redo are asked again only after the tree, a parameter or the history moved:
+    // asking flushes pending edits, which copies the whole state.
+    void markHistoryChanged() noexcept { historyChanged = true; }
+    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override { markHistoryChanged(); }
+    void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override { markHistoryChanged(); }
+    void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override { markHistoryChanged(); }
+    void valueTreeRedirected (juce::ValueTree&) override { markHistoryChanged(); }
+    void changeListenerCallback (juce::ChangeBroadcaster*) override { markHistoryChanged(); }
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override { markHistoryChanged(); }
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override { markHistoryChanged(); }
+
+    VelmorAudioProcessor& processor;
+    juce::String expandTooltip;
+    std::atomic<bool> historyChanged { true };
+};
+
+// A bar of global controls. It lets clicks between its controls through to what lies below
+// and places its controls in the content's coordinates.
+class ControlBar : public juce::Component
+{
+public:
+    ControlBar() { setInterceptsMouseClicks (false, true); }
+
+protected:
+    // Makes these controls children of this bar (taking them from the other bar if need be).
+    void adopt (std::initializer_list<juce::Component*>);
+    void place (juce::Component& c, juce::Rectangle<int> inContent) { c.setBounds (inContent - getPosition()); }
+};
+
+// Cuts a control's box off one end of a row and leaves a gap after it.
+juce::Rectangle<int> takeFromRow (juce::Rectangle<int>& row, int width, int gapAfter, bool fromRight);
+
+// Changes a button's text or a colour only when it differs, so an idle editor redraws nothing.
+void setTextIfChanged (juce::Button&, const juce::String&);
+void setColourIfChanged (juce::Component&, int colourId, juce::Colour);
