@@ -66,10 +66,7 @@ PY
     host)
       echo
       echo "== Side by side through JUCE's hosting =="
-      # The built LV2 first, so an installed copy with the same URI cannot stand in for it.
-      lv2="$PWD/$build/plugin/Velmor_artefacts/Release/LV2"
-      LV2_PATH="$lv2:/usr/lib/lv2:/usr/local/lib/lv2" "$build/bench/velmor-bench-host" --overs "$tmp" ${HOST_ARGS:-} \
-        | grep -v '^RESULT'
+      "$build/bench/velmor-bench-host" --overs "$tmp" ${HOST_ARGS:-} | grep -v '^RESULT'
       echo
       echo "== +6 dBFS pink noise through each limiter, read by ffmpeg's ebur128 =="
       for f in velmor dpl; do

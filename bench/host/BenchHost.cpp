@@ -12,6 +12,7 @@
 #include "bench/BenchSignal.h"
 #include "tools/render/PluginHost.h"
 
+#include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <chrono>
@@ -74,6 +75,11 @@ bool configure (juce::AudioPluginInstance& plugin, const std::vector<Setting>& s
         return false;
     }
 
+    // Prepared first: JUCE's LV2 hosting starts a new instance from the plug-in's defaults in
+    // prepareToPlay, so values set before it were silently lost (the peers ran at defaults).
+    plugin.setNonRealtime (false);
+    plugin.prepareToPlay (sampleRate, blockSize);
+
     for (const auto& s : settings)
     {
         auto* parameter = findParameter (plugin, s.id);
@@ -88,15 +94,12 @@ bool configure (juce::AudioPluginInstance& plugin, const std::vector<Setting>& s
             return false;
         }
     }
-
-    plugin.setNonRealtime (false);
-    plugin.prepareToPlay (sampleRate, blockSize);
     return true;
 }
 
 struct Job
 {
-    juce::String uri;  // LV2 URI, or empty for the Velmor VST3
+    juce::String uri;  // LV2 URI, a bundle's path, or empty for the Velmor VST3
     std::vector<Setting> settings;
 };
 
@@ -117,8 +120,9 @@ std::unique_ptr<Contender> makeContender (const juce::String& label, const std::
     c->label = label;
     for (const auto& job : jobs)
     {
-        auto plugin = job.uri.isEmpty() ? loadPlugin (vst3, sampleRate, blockSize, error)
-                                        : loadLv2ByUri (job.uri, blockSize, error);
+        auto plugin = job.uri.isEmpty()            ? loadPlugin (vst3, sampleRate, blockSize, error)
+                      : job.uri.startsWith ("/") ? loadPlugin (juce::File (job.uri), sampleRate, blockSize, error)
+                                                 : loadLv2ByUri (job.uri, blockSize, error);
         if (plugin == nullptr || ! configure (*plugin, job.settings, blockSize, error))
             return nullptr;
         if (! job.settings.empty())
@@ -272,7 +276,9 @@ int run (const juce::StringArray& args)
         { "comp_channel", "off" }, { "comp_auto", "on" }, { "comp_thresh", "-20" }, { "console", "on" },
         { "drive", "24" }, { "level_match", "on" }, { "guard", "on" }, { "output", "6" }
     };
-    const juce::String velmorUri = "https://sandovirelle.com/plugins/velmor";
+    // The LV2 bundle built beside the VST3, by path: an installed copy with the same URI cannot
+    // stand in for it.
+    const auto velmorLv2 = vst3.getParentDirectory().getSiblingFile ("LV2").getChildFile ("Velmor.lv2").getFullPathName();
 
     // The peer chain set as close to "all on" as its controls go: HPF 80 Hz (x2, the nearest
     // slope to 18 dB/oct), LPF 12 kHz 12 dB/oct, shelves and bells at ±6 dB, gate at −20 dB
@@ -319,7 +325,7 @@ int run (const juce::StringArray& args)
         add ("LSP EQ+gate+comp + x42-dpl TP (programme)", peerChain, programme);
         add ("Velmor defaults (hot pink noise)", { { {}, {} } }, hot);
         add ("x42-dpl true peak (hot pink noise)", { dplTruePeak }, hot);
-        add ("Velmor all on, LV2 (programme)", { { velmorUri, velmorAllOn } }, programme);
+        add ("Velmor all on, LV2 (programme)", { { velmorLv2, velmorAllOn } }, programme);
         add ("Velmor defaults (silence, asleep)", { { {}, {} } }, quiet);
         if (! error.isEmpty())
         {
