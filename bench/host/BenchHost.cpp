@@ -218,7 +218,10 @@ void writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio)
 // The whole signal through one contender, its output kept.
 juce::AudioBuffer<float> renderThrough (Contender& c, const juce::AudioBuffer<float>& input, int blockSize)
 {
-    juce::AudioBuffer<float> out (input);
+    // Whole blocks only, so no unprocessed tail is left in the output.
+    juce::AudioBuffer<float> out (2, input.getNumSamples() / blockSize * blockSize);
+    for (int ch = 0; ch < 2; ++ch)
+        out.copyFrom (ch, 0, input, ch, 0, out.getNumSamples());
     juce::MidiBuffer midi;
     for (int pos = 0; pos + blockSize <= out.getNumSamples(); pos += blockSize)
     {
