@@ -6,6 +6,7 @@
 //     velmor-bench-host [--vst3 Velmor.vst3] [--seconds 60] [--repeats 3] [--block N ...]
 
 #include "bench/BenchSignal.h"
+#include "tools/render/ParameterText.h"
 #include "tools/render/PluginHost.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
