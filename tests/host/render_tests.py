@@ -321,7 +321,7 @@ class HostTests(unittest.TestCase):
 
     def test_formats_and_depths_round_trip(self):
         # At default settings the plug-in is transparent, so without dither every format and depth
-        # comes back sample for sample; a smaller depth is rounded to its nearest step.
+        # comes back sample for sample; a smaller depth is rounded to its nearest step (ties to even).
         rate = 48000
         src = test_signal(rate, 0.5, amplitude=0.4)
         cases = [

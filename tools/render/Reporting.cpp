@@ -38,11 +38,6 @@ LevelMeter::~LevelMeter()
    #endif
 }
 
-bool LevelMeter::measuresLoudness()
-{
-    return VELMOR_HAVE_EBUR128 != 0;
-}
-
 void LevelMeter::add (const juce::AudioBuffer<float>& block, int start, int numSamples)
 {
     if (numSamples <= 0)

@@ -28,8 +28,6 @@ public:
     void add (const juce::AudioBuffer<float>& block, int start, int numSamples);
     Levels result() const;
 
-    static bool measuresLoudness();
-
 private:
     struct State;
     std::unique_ptr<State> state;

@@ -32,7 +32,9 @@ void Quantiser::apply (juce::AudioBuffer<float>& block, int start, int numSample
             double x = (double) samples[i] * steps;
             if (dither)
                 x += (double) random.nextFloat() - (double) random.nextFloat();
-            const double q = juce::jlimit (-steps, steps - 1.0, std::floor (x + 0.5));
+            // To the nearest step, ties to even: no bias where a 24-bit or float input lies
+            // exactly between two 16-bit steps.
+            const double q = juce::jlimit (-steps, steps - 1.0, std::nearbyint (x));
             samples[i] = (float) (q / steps);
             out[(size_t) i] = (int) q * (1 << shift);
         }
