@@ -69,6 +69,33 @@ TEST (SafeWriting, AWriterDestroyedBeforeCommitLeavesNothing)
     EXPECT_EQ (spec.target.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 0);
 }
 
+TEST (SafeWriting, ParallelWritersShareANewOutputFolder)
+{
+    // Writers started together into a folder that does not exist yet; repeated, as the race is short.
+    TempFolder temp;
+    for (int round = 0; round < 20; ++round)
+    {
+        std::vector<std::thread> threads;
+        std::atomic<int> opened { 0 }, ready { 0 };
+        for (int i = 0; i < 8; ++i)
+            threads.emplace_back ([&, i]
+            {
+                for (++ready; ready.load() < 8;)
+                    std::this_thread::yield();
+                OutputSpec spec;
+                spec.target = temp.folder.getChildFile ("new" + juce::String (round) + "/out" + juce::String (i) + ".wav");
+                juce::String error;
+                if (SafeWriter::open (spec, 48000.0, 1, false, error) != nullptr)
+                    ++opened;
+                else
+                    ADD_FAILURE() << error;
+            });
+        for (auto& t : threads)
+            t.join();
+        EXPECT_EQ (opened.load(), 8);
+    }
+}
+
 TEST (JobQueue, RunsAtMostTheGivenNumberAtOnceAndCallsTheMessageThread)
 {
     for (int threads : { 1, 3 })

@@ -1,20 +1,10 @@
 #include "CommandLine.h"
 
-#include <cstdlib>
-
 namespace velmor::render
 {
 
 namespace
 {
-    bool isPlainNumber (const juce::String& text)
-    {
-        const auto t = text.trim();
-        char* end = nullptr;
-        std::strtod (t.toRawUTF8(), &end);
-        return t.isNotEmpty() && end != t.toRawUTF8() && *end == '\0';
-    }
-
     juce::String extensionOf (FileFormat format) { return format == FileFormat::flac ? ".flac" : ".wav"; }
 } // namespace
 
@@ -148,7 +138,7 @@ std::optional<Options> parseCommandLine (const juce::StringArray& args, juce::St
             auto v = needValue();
             if (! v) return std::nullopt;
             options.tailSeconds = v->getDoubleValue();
-            if (! isPlainNumber (*v) || options.tailSeconds < 0.0 || options.tailSeconds > 600.0)
+            if (v->isEmpty() || ! v->containsOnly ("0123456789.") || options.tailSeconds > 600.0)
             {
                 error = "--tail expects seconds from 0 to 600, got '" + *v + "'";
                 return std::nullopt;

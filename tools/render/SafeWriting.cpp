@@ -64,7 +64,8 @@ std::unique_ptr<SafeWriter> SafeWriter::open (const OutputSpec& spec, double sam
         error = target.getFullPathName() + " is a folder";
         return nullptr;
     }
-    if (! target.getParentDirectory().createDirectory())
+    // Parallel jobs may create the same folder at once: it only has to exist afterwards.
+    if (! target.getParentDirectory().createDirectory() && ! target.getParentDirectory().isDirectory())
     {
         error = "cannot create the folder " + target.getParentDirectory().getFullPathName();
         return nullptr;
