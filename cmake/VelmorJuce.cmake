@@ -40,8 +40,18 @@ function (velmor_add_juce_host_library name)
             ${VELMOR_IMAGE_LIBS}
             juce::juce_recommended_config_flags
             juce::juce_recommended_warning_flags)
+    # Our hosts read and write FLAC through Debian's libFLAC: Debian's JUCE ships no FLAC code of
+    # its own, and MinGW has no libFLAC, so the Windows build goes without.
+    set (host_definitions ${VELMOR_JUCE_DEFINITIONS})
+    if (NOT WIN32)
+        find_package (PkgConfig REQUIRED)
+        pkg_check_modules (VELMOR_FLAC REQUIRED IMPORTED_TARGET flac)
+        list (REMOVE_ITEM host_definitions JUCE_USE_FLAC=0)
+        list (APPEND host_definitions JUCE_USE_FLAC=1 JUCE_INCLUDE_FLAC_CODE=0)
+        target_link_libraries (${name} PUBLIC PkgConfig::VELMOR_FLAC)
+    endif ()
     target_compile_definitions (${name} PUBLIC
-        ${VELMOR_JUCE_DEFINITIONS}
+        ${host_definitions}
         JUCE_PLUGINHOST_VST3=1
         JUCE_PLUGINHOST_LV2=$<NOT:$<BOOL:${WIN32}>>
         JUCE_STANDALONE_APPLICATION=1)

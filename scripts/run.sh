@@ -15,8 +15,8 @@ echo "installed $HOME/.vst3/Velmor.vst3 and $HOME/.lv2/Velmor.lv2"
 
 mkdir -p out
 render=build/tools/velmor-render
-"$render" --plugin "$HOME/.vst3/Velmor.vst3" --trim-latency -o out/velmor-demo.wav
+"$render" --plugin "$HOME/.vst3/Velmor.vst3" --trim-latency --overwrite -o out/velmor-demo.wav
 echo
-"$render" --plugin "$HOME/.vst3/Velmor.vst3" --trim-latency \
+"$render" --plugin "$HOME/.vst3/Velmor.vst3" --trim-latency --overwrite \
     --set console=on --set drive=24 --set hpf=40 --set lf_gain=3 --set hf_gain=2 \
     --set level_match=on -o out/velmor-demo-console.wav

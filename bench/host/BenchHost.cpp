@@ -10,6 +10,7 @@
 // noise, to DIR/velmor-overs.wav and DIR/dpl-overs.wav, for an independent true-peak reading.
 
 #include "bench/BenchSignal.h"
+#include "tools/render/ParameterText.h"
 #include "tools/render/PluginHost.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>

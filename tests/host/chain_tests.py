@@ -38,7 +38,7 @@ class ChainTests(unittest.TestCase):
         src = os.path.join(self.tmp, "in.wav")
         dst = os.path.join(self.tmp, "out.wav")
         wavfile.write(src, rate, np.asarray(signal, dtype=np.float32))
-        args = [RENDER, "--plugin", VST3, "--quiet", "--trim-latency"]
+        args = [RENDER, "--plugin", VST3, "--quiet", "--trim-latency", "--overwrite"]
         for s in settings:
             args += ["--set", s]
         out = subprocess.run(args + [src, dst], capture_output=True, text=True, timeout=240,

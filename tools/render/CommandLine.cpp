@@ -3,22 +3,38 @@
 namespace velmor::render
 {
 
+namespace
+{
+    juce::String extensionOf (FileFormat format) { return format == FileFormat::flac ? ".flac" : ".wav"; }
+} // namespace
+
 juce::String usage()
 {
-    return "usage: velmor-render [options] [input.wav|input.aiff] [output.wav]\n"
-           "  -o, --output FILE  where to write (default: the input's name + -velmor.wav, or velmor-demo.wav)\n"
+    return "usage: velmor-render [options] [IN...] [-o OUT]\n"
+           "       velmor-render [options] IN OUT\n"
+           "  IN                 WAV, AIFF or FLAC files, mono or stereo (none: the built-in demo)\n"
+           "  -o, --output PATH  the output file, or a folder (ending in /, or existing, or for several\n"
+           "                     inputs) that gets <name>-velmor.<ext> per input (default: beside the input)\n"
+           "  -j, --jobs N       render N files at once, each in its own plug-in instance (default: cores)\n"
+           "  --format wav|flac  output format (default: the input's where it can be written, else WAV)\n"
+           "  --bits 16|24|32f   output depth (default: the input's; float input stays float, 24 in FLAC)\n"
+           "  --no-dither        no TPDF dither when reducing to 16 or 24 bits\n"
+           "  --tail SECONDS     append that much silence so release tails are rendered (default 0)\n"
+           "  --trim-latency     remove the reported latency from the output\n"
+           "  --overwrite        replace existing output files (default: refuse)\n"
+           "  --json             one JSON object per file on stdout, instead of the summary\n"
            "  --plugin PATH      Velmor.vst3 or Velmor.lv2 bundle (default: the built VST3)\n"
            "  --set ID=VALUE     set a parameter in its own unit (repeatable), e.g. --set drive=24\n"
            "  --block N          host block size (default 512)\n"
-           "  --trim-latency     remove the reported latency from the output\n"
-           "  --list-params      list every parameter and exit\n"
+           "  --list-params      list every parameter with its range or choices, and exit\n"
            "  --state-in FILE    restore a saved host state block before the --set values\n"
-           "  --preset FILE      load a preset file (.vpreset) before the --set values\n"
+           "  --preset FILE|NAME load a preset file, or a preset by name from the user's presets folder,\n"
+           "                     before the --set values\n"
            "  --state-out FILE   save the host state block after the --set values\n"
            "  --show-editor SECONDS  open the editor in a window for that long, then exit\n"
            "  --editor-snapshot FILE  write a PNG of the editor as shown on screen (Linux, X11)\n"
            "      --view compact|expanded  --tab gate|comp|eq  --scale 0.75..2  --lang en|es\n"
-           "  --quiet            no progress bar\n"
+           "  --quiet            no progress display\n"
            "Without an input file a built-in demo (drums and bass) is rendered to velmor-demo.wav.\n";
 }
 
@@ -26,6 +42,8 @@ std::optional<Options> parseCommandLine (const juce::StringArray& args, juce::St
 {
     Options options;
     juce::StringArray positional;
+    juce::String outputName;
+    int jobs = 0;
 
     const auto cwd = juce::File::getCurrentWorkingDirectory();
     for (int i = 0; i < args.size(); ++i)
@@ -70,12 +88,61 @@ std::optional<Options> parseCommandLine (const juce::StringArray& args, juce::St
             }
             options.blockSize = v->getIntValue();
         }
-        else if (arg == "--state-in" || arg == "--state-out" || arg == "--preset")
+        else if (arg == "--state-in" || arg == "--state-out")
         {
             auto v = needValue();
             if (! v) return std::nullopt;
-            (arg == "--state-in" ? options.stateIn : arg == "--state-out" ? options.stateOut : options.preset)
-                = cwd.getChildFile (*v);
+            (arg == "--state-in" ? options.stateIn : options.stateOut) = cwd.getChildFile (*v);
+        }
+        else if (arg == "--preset")
+        {
+            auto v = needValue();
+            if (! v) return std::nullopt;
+            options.preset = *v;
+        }
+        else if (arg == "-j" || arg == "--jobs")
+        {
+            auto v = needValue();
+            if (! v) return std::nullopt;
+            if (! v->containsOnly ("0123456789") || v->getIntValue() < 1 || v->getIntValue() > 64)
+            {
+                error = arg + " expects a whole number from 1 to 64, got '" + *v + "'";
+                return std::nullopt;
+            }
+            jobs = v->getIntValue();
+        }
+        else if (arg == "--format")
+        {
+            auto v = needValue();
+            if (! v) return std::nullopt;
+            if (*v != "wav" && *v != "flac")
+            {
+                error = "--format expects wav or flac, got '" + *v + "'";
+                return std::nullopt;
+            }
+            options.format = *v == "wav" ? FileFormat::wav : FileFormat::flac;
+        }
+        else if (arg == "--bits")
+        {
+            auto v = needValue();
+            if (! v) return std::nullopt;
+            if (*v != "16" && *v != "24" && *v != "32f")
+            {
+                error = "--bits expects 16, 24 or 32f, got '" + *v + "'";
+                return std::nullopt;
+            }
+            options.bits = v->getIntValue();
+        }
+        else if (arg == "--tail")
+        {
+            auto v = needValue();
+            if (! v) return std::nullopt;
+            options.tailSeconds = v->getDoubleValue();
+            if (v->isEmpty() || ! v->containsOnly ("0123456789.") || options.tailSeconds > 600.0)
+            {
+                error = "--tail expects seconds from 0 to 600, got '" + *v + "'";
+                return std::nullopt;
+            }
         }
         else if (arg == "--editor-snapshot")
         {
@@ -123,10 +190,22 @@ std::optional<Options> parseCommandLine (const juce::StringArray& args, juce::St
         {
             auto v = needValue();
             if (! v) return std::nullopt;
+            if (options.output != juce::File())
+            {
+                error = "the output is given twice";
+                return std::nullopt;
+            }
+            outputName = *v;
             options.output = cwd.getChildFile (*v);
         }
         else if (arg == "--trim-latency")
             options.trimLatency = true;
+        else if (arg == "--no-dither")
+            options.dither = false;
+        else if (arg == "--overwrite")
+            options.overwrite = true;
+        else if (arg == "--json")
+            options.json = true;
         else if (arg == "--list-params")
             options.listParams = true;
         else if (arg == "--quiet")
@@ -140,28 +219,41 @@ std::optional<Options> parseCommandLine (const juce::StringArray& args, juce::St
             positional.add (arg);
     }
 
-    if (positional.size() > 2)
-    {
-        error = "too many arguments: '" + positional[2] + "'";
-        return std::nullopt;
-    }
+    for (const auto& p : positional)
+        options.inputs.push_back (cwd.getChildFile (p));
 
-    if (positional.size() >= 1)
-        options.input = cwd.getChildFile (positional[0]);
-
-    if (positional.size() == 2)
+    if (options.output == juce::File())
     {
-        if (options.output != juce::File())
+        // Without -o, a second name is the output, as in "velmor-render in.wav out.wav".
+        if (positional.size() > 2)
         {
-            error = "the output is given twice";
+            error = "several inputs need an output folder: -o OUTDIR/";
             return std::nullopt;
         }
-        options.output = cwd.getChildFile (positional[1]);
+        if (positional.size() == 2)
+        {
+            options.output = options.inputs.back();
+            options.inputs.pop_back();
+        }
+        else if (positional.isEmpty())
+            options.output = cwd.getChildFile ("velmor-demo.wav");
     }
-    else if (options.output == juce::File())
-        options.output = positional.size() == 1
-            ? options.input.getSiblingFile (options.input.getFileNameWithoutExtension() + "-velmor.wav")
-            : cwd.getChildFile ("velmor-demo.wav");
+    else
+    {
+        options.outputIsFolder = outputName.endsWithChar ('/') || outputName.endsWithChar ('\\') || options.output.isDirectory()
+                                 || options.inputs.size() > 1;
+        if (options.outputIsFolder && options.inputs.empty())
+        {
+            error = "an output folder needs input files";
+            return std::nullopt;
+        }
+        if (options.outputIsFolder && options.output.existsAsFile())
+        {
+            error = "the output for several inputs must be a folder, not the file " + options.output.getFullPathName();
+            return std::nullopt;
+        }
+    }
+    options.jobs = jobs > 0 ? jobs : juce::jlimit (1, 64, juce::SystemStats::getNumCpus());
 
     if (options.plugin == juce::File())
     {
@@ -171,6 +263,50 @@ std::optional<Options> parseCommandLine (const juce::StringArray& args, juce::St
                                               .getChildFile (".vst3/Velmor.vst3");
     }
     return options;
+}
+
+std::optional<OutputSpec> outputFor (const Options& options, const juce::File& input, const InputFormat& format,
+                                     juce::String& error)
+{
+    OutputSpec spec;
+    spec.dither = options.dither;
+
+    // An output file named .wav or .flac says its format; --format must not contradict it.
+    std::optional<FileFormat> named;
+    if (! options.outputIsFolder && options.output.hasFileExtension ("flac"))
+        named = FileFormat::flac;
+    else if (! options.outputIsFolder && options.output.hasFileExtension ("wav"))
+        named = FileFormat::wav;
+    if (named && options.format && *named != *options.format)
+    {
+        error = "the output " + options.output.getFileName() + " does not match --format "
+                + (*options.format == FileFormat::flac ? "flac" : "wav");
+        return std::nullopt;
+    }
+    spec.format = options.format ? *options.format
+                : named          ? *named
+                : format.kind == "flac" ? FileFormat::flac : FileFormat::wav;
+
+    if (options.bits != 0)
+        spec.bits = options.bits;
+    else if (format.isFloat || format.bits > 24)
+        spec.bits = spec.format == FileFormat::flac ? 24 : 32;
+    else
+        spec.bits = format.bits > 16 ? 24 : 16;
+
+    if (spec.format == FileFormat::flac && spec.bits == 32)
+    {
+        error = "FLAC holds 16 or 24 bits, not 32-bit float";
+        return std::nullopt;
+    }
+
+    if (options.outputIsFolder)
+        spec.target = options.output.getChildFile (input.getFileNameWithoutExtension() + "-velmor" + extensionOf (spec.format));
+    else if (options.output != juce::File())
+        spec.target = options.output;
+    else
+        spec.target = input.getSiblingFile (input.getFileNameWithoutExtension() + "-velmor" + extensionOf (spec.format));
+    return spec;
 }
 
 } // namespace velmor::render

@@ -9,27 +9,61 @@
 namespace velmor::render
 {
 
+enum class FileFormat { wav, flac };
+
+// What a rendered file is written as, and where.
+struct OutputSpec
+{
+    juce::File target;
+    FileFormat format = FileFormat::wav;
+    int bits = 32;        // 16, 24, or 32 (float)
+    bool dither = true;   // TPDF dither when reducing to 16 or 24 bits
+};
+
+// What an input file holds, as far as choosing its output goes.
+struct InputFormat
+{
+    juce::String kind;    // "wav", "aiff", "flac", or "demo"
+    int bits = 32;
+    bool isFloat = true;
+};
+
 struct Options
 {
     juce::File plugin;               // .vst3 or .lv2 bundle
-    juce::File input;                // empty: the built-in demo signal
-    juce::File output;
+    std::vector<juce::File> inputs;  // empty: the built-in demo signal
+    juce::File output;               // the output file, or the output folder
+    bool outputIsFolder = false;     // outputs go to output/<name>-velmor.<ext>
+    int jobs = 1;                    // files rendered at once
     int blockSize = 512;
+    double tailSeconds = 0.0;        // silence appended so release tails are rendered
+    std::optional<FileFormat> format;
+    int bits = 0;                    // 0: the input's depth
+    bool dither = true;
+    bool overwrite = false;
+    bool json = false;
     bool trimLatency = false;
     bool listParams = false;
     bool quiet = false;
     juce::File stateIn;              // host state block applied before --set
-    juce::File preset;               // preset file (.vpreset) loaded after --state-in, before --set
+    juce::String preset;             // preset file or name, loaded after --state-in, before --set
     juce::File stateOut;             // host state block written after the settings
     double showEditorSeconds = 0.0;  // show the editor in a window for this long, then exit
     juce::File editorSnapshot;       // PNG of the editor as shown on screen
     juce::String view, tab, language;  // editor view, scope tab and language for the snapshot
     double scale = 0.0;
     std::vector<std::pair<juce::String, juce::String>> settings;  // id, value text
+
+    bool isBatch() const { return outputIsFolder || inputs.size() > 1; }
 };
 
 // Parses argv. On error returns nothing and fills error with a one-line message.
 std::optional<Options> parseCommandLine (const juce::StringArray& args, juce::String& error);
+
+// Where and how one input is written: the format and depth asked for, else the input's own
+// where they can be written (AIFF becomes WAV, float becomes 24-bit in FLAC).
+std::optional<OutputSpec> outputFor (const Options& options, const juce::File& input, const InputFormat& format,
+                                     juce::String& error);
 
 juce::String usage();
 

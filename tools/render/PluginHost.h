@@ -13,10 +13,6 @@ std::unique_ptr<juce::AudioPluginInstance> loadPlugin (const juce::File& bundle,
 
 juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& plugin, const juce::String& id);
 
-// Sets a parameter from text in its own unit. Booleans take on/off/true/false/1/0, choices a
-// name or an index; everything else must be a plain number. Returns false with an error otherwise.
-bool setParameterFromText (juce::AudioProcessorParameter& parameter, const juce::String& text, juce::String& error);
-
 juce::String parameterId (juce::AudioProcessorParameter& parameter);
 
 // Loading and unloading a plug-in's own copy of JUCE can leave Xlib's default error handler

@@ -1,38 +1,45 @@
 // velmor-render: renders audio through the built Velmor plug-in binary, as a host would.
 
 #include "CommandLine.h"
-#include "DemoSignal.h"
 #include "EditorSnapshot.h"
-#include "PluginState.h"
+#include "JobQueue.h"
+#include "ParameterText.h"
 #include "PluginHost.h"
+#include "PluginSetup.h"
+#include "RenderJob.h"
+#include "Reporting.h"
 
-#include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_events/juce_events.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <csignal>
 #include <iostream>
+
+#if JUCE_WINDOWS
+ #include <io.h>
+ #define VELMOR_STDERR_IS_TERMINAL (_isatty (_fileno (stderr)) != 0)
+#else
+ #include <unistd.h>
+ #define VELMOR_STDERR_IS_TERMINAL (isatty (STDERR_FILENO) != 0)
+#endif
 
 using namespace velmor::render;
 
 namespace
 {
+std::atomic<bool> cancelled { false };
+volatile std::sig_atomic_t stopSignal = 0;
+
+void stopRendering (int signal)
+{
+    stopSignal = signal;
+    cancelled.store (true);
+}
+
 int fail (const juce::String& message)
 {
     std::cerr << "velmor-render: error: " << message << std::endl;
     return 1;
-}
-
-juce::String dbfs (float peak)
-{
-    return peak > 0.0f ? juce::String (juce::Decibels::gainToDecibels (peak, -300.0f), 2) + " dBFS" : "-inf dBFS";
-}
-
-float peakOf (const juce::AudioBuffer<float>& buffer)
-{
-    float peak = 0.0f;
-    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-        peak = std::max (peak, buffer.getMagnitude (ch, 0, buffer.getNumSamples()));
-    return peak;
 }
 
 void listParameters (juce::AudioPluginInstance& plugin)
@@ -42,39 +49,50 @@ void listParameters (juce::AudioPluginInstance& plugin)
     for (auto* p : parameters)
     {
         const auto def = p->getDefaultValue();
+        const auto range = describeRange (*p);
         std::cout << juce::String (parameterId (*p)).paddedRight (' ', 14) << " "
                   << ("\"" + p->getName (64) + "\"").paddedRight (' ', 22)
                   << " default " << juce::String (def, 4) << " = " << p->getText (def, 32).quoted()
                   << "  range " << p->getText (0.0f, 32).quoted() << " .. " << p->getText (1.0f, 32).quoted()
-                  << std::endl;
+                  << (range.choices.isEmpty() ? "  accepts " : "  choices ") << rangeText (range) << std::endl;
     }
 }
 
-class ProgressBar
+// On stderr, only for a terminal: a bar for one file, a count of finished files for several.
+class Progress
 {
 public:
-    ProgressBar (bool enabled) : show (enabled) {}
+    Progress (bool enabled, int numFiles) : show (enabled), total (numFiles) {}
 
-    void update (double fraction)
+    void update (double fraction, int finished)
     {
-        const int percent = (int) (fraction * 100.0);
-        if (! show || percent == lastPercent)
+        if (! show)
             return;
-        lastPercent = percent;
-        const int filled = percent * 40 / 100;
-        std::cerr << "\r[" << std::string ((size_t) filled, '#') << std::string ((size_t) (40 - filled), ' ')
-                  << "] " << percent << "%" << std::flush;
+        juce::String text;
+        if (total == 1)
+        {
+            const int filled = (int) (fraction * 40.0);
+            text << "[" << juce::String::repeatedString ("#", filled) << juce::String::repeatedString (" ", 40 - filled)
+                 << "] " << (int) (fraction * 100.0) << "%";
+        }
+        else
+            text << finished << " of " << total << " files finished";
+        if (text != shown)
+            std::cerr << "\r" << text << std::flush;
+        shown = text;
     }
 
-    void finish()
+    void clear()
     {
-        if (show && lastPercent >= 0)
-            std::cerr << std::endl;
+        if (show && shown.isNotEmpty())
+            std::cerr << "\r" << juce::String::repeatedString (" ", shown.length()) << "\r" << std::flush;
+        shown = {};
     }
 
 private:
     bool show;
-    int lastPercent = -1;
+    int total;
+    juce::String shown;
 };
 } // namespace
 
@@ -93,42 +111,10 @@ int main (int argc, char* argv[])
     }
 
     juce::String error;
-    const auto options = parseCommandLine (args, error);
-    if (! options)
+    const auto parsed = parseCommandLine (args, error);
+    if (! parsed)
         return fail (error);
-
-    // The audio to render: a file, or the built-in demo.
-    juce::AudioBuffer<float> input;
-    double sampleRate = 48000.0;
-    juce::String source = "built-in demo (drums and bass)";
-
-    if (options->input != juce::File() && ! options->listParams)
-    {
-        if (! options->input.existsAsFile())
-            return fail ("input file not found: " + options->input.getFullPathName());
-
-        juce::AudioFormatManager formats;
-        formats.registerBasicFormats();
-        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (options->input));
-        if (reader == nullptr)
-            return fail ("cannot read " + options->input.getFullPathName() + " (WAV or AIFF expected)");
-        if (reader->numChannels < 1 || reader->numChannels > 2)
-            return fail ("unsupported channel count " + juce::String (reader->numChannels) + " (mono or stereo only)");
-        if (reader->lengthInSamples > std::numeric_limits<int>::max())
-            return fail ("input file too long");
-
-        sampleRate = reader->sampleRate;
-        input.setSize ((int) reader->numChannels, (int) reader->lengthInSamples);
-        reader->read (&input, 0, (int) reader->lengthInSamples, 0, true, true);
-        source = options->input.getFullPathName();
-    }
-    else
-    {
-        input = makeDemoSignal (sampleRate, 8.0);
-    }
-
-    const int numChannels = input.getNumChannels();
-    const int blockSize = options->blockSize;
+    const auto& options = *parsed;
 
     // Before the plug-in loads: it reads its per-user settings once per process.
     struct PrivateFolder
@@ -136,160 +122,97 @@ int main (int argc, char* argv[])
         juce::File folder;
         ~PrivateFolder() { folder.deleteRecursively(); }
     } privateSettings;
-    if (options->language.isNotEmpty())
+    if (options.language.isNotEmpty())
     {
         privateSettings.folder = juce::File::createTempFile ("velmor-settings");
-        if (! usePrivateSettings (options->language, privateSettings.folder))
+        if (! usePrivateSettings (options.language, privateSettings.folder))
             return fail ("--lang is supported on Linux only");
     }
 
-    auto plugin = loadPlugin (options->plugin, sampleRate, blockSize, error);
-    if (plugin == nullptr)
-        return fail (error);
-
-    const auto set = numChannels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
-    juce::AudioProcessor::BusesLayout layout;
-    layout.inputBuses.add (set);
-    layout.outputBuses.add (set);
-    if (! plugin->setBusesLayout (layout))
-        return fail ("the plug-in refused the " + set.getDescription() + " layout");
-
-    if (options->stateIn != juce::File())
+    // One instance set up here first: it checks the settings once, before any file is touched,
+    // and serves the modes that need no audio.
+    juce::String pluginLine;
     {
-        juce::MemoryBlock state;
-        if (! options->stateIn.loadFileAsData (state))
-            return fail ("cannot read state file " + options->stateIn.getFullPathName());
-        plugin->setStateInformation (state.getData(), (int) state.getSize());
-    }
-
-    if (options->preset != juce::File() && ! applyPresetFile (*plugin, options->preset, error))
-        return fail (error);
-
-    for (const auto& [id, value] : options->settings)
-    {
-        auto* parameter = findParameter (*plugin, id);
-        if (parameter == nullptr)
-            return fail ("unknown parameter ID '" + id + "' (see --list-params)");
-        if (! setParameterFromText (*parameter, value, error))
+        constexpr double rate = 48000.0;
+        auto plugin = loadConfiguredPlugin (options, rate, 2, error);
+        if (plugin == nullptr)
             return fail (error);
+        const auto& description = plugin->getPluginDescription();
+        pluginLine = plugin->getName() + " " + description.version + " by " + description.manufacturerName + " ("
+                     + description.pluginFormatName + ", " + options.plugin.getFullPathName() + ")";
+
+        if (options.stateOut != juce::File())
+        {
+            juce::MemoryBlock state;
+            plugin->getStateInformation (state);
+            if (! options.stateOut.replaceWithData (state.getData(), state.getSize()))
+                return fail ("cannot write state file " + options.stateOut.getFullPathName());
+        }
+
+        if (options.editorSnapshot != juce::File())
+        {
+            if (! applyEditorView (*plugin, { options.view, options.tab, options.scale }, error)
+                || ! saveEditorSnapshot (*plugin, options.editorSnapshot, error))
+                return fail (error);
+            return 0;
+        }
+
+        if (options.showEditorSeconds > 0.0)
+            return showEditor (*plugin, options.showEditorSeconds, error) ? 0 : fail (error);
+
+        if (options.listParams)
+        {
+            plugin->prepareToPlay (rate, options.blockSize);
+            pumpMessages (200);
+            std::cout << plugin->getName() << " " << description.version << "  latency "
+                      << plugin->getLatencySamples() << " samples at " << rate << " Hz" << std::endl;
+            listParameters (*plugin);
+            plugin->releaseResources();
+            return 0;
+        }
     }
 
-    if (options->stateOut != juce::File())
+    std::signal (SIGINT, stopRendering);
+    std::signal (SIGTERM, stopRendering);
+
+    auto inputs = options.inputs;
+    if (inputs.empty())
+        inputs.emplace_back();  // the built-in demo
+    const bool single = ! options.isBatch();
+
+    std::atomic<double> fraction { 0.0 };
+    std::vector<JobQueue::Job> jobs;
+    for (const auto& input : inputs)
+        jobs.push_back ([&options, input, single, &fraction]
+        {
+            return renderFile (options, input, cancelled, single ? &fraction : nullptr);
+        });
+
+    Progress progress (! options.quiet && VELMOR_STDERR_IS_TERMINAL, (int) jobs.size());
+    int finished = 0, failures = 0;
+    JobQueue (options.jobs).run (jobs, [&] (const FileReport& report)
     {
-        juce::MemoryBlock state;
-        plugin->getStateInformation (state);
-        if (! options->stateOut.replaceWithData (state.getData(), state.getSize()))
-            return fail ("cannot write state file " + options->stateOut.getFullPathName());
-    }
+        progress.clear();
+        ++finished;
+        failures += report.ok ? 0 : 1;
+        if (options.json)
+            std::cout << jsonLine (report) << std::endl;
+        if (single && ! report.ok)
+            std::cerr << "velmor-render: error: " << report.error << std::endl;
+        else if (single && ! options.json)
+            std::cout << detailedReport (report, pluginLine, options.blockSize) << std::endl;
+        else if (! options.json)
+            std::cout << summaryLine (report) << std::endl;
+    },
+    [&] { progress.update (fraction.load(), finished); });
+    progress.clear();
 
-    if (options->editorSnapshot != juce::File())
+    if (stopSignal != 0)
     {
-        if (! applyEditorView (*plugin, { options->view, options->tab, options->scale }, error)
-            || ! saveEditorSnapshot (*plugin, options->editorSnapshot, error))
-            return fail (error);
-        return 0;
+        std::cerr << "velmor-render: interrupted; no partial output was left" << std::endl;
+        return 128 + stopSignal;
     }
-
-    if (options->showEditorSeconds > 0.0)
-        return showEditor (*plugin, options->showEditorSeconds, error) ? 0 : fail (error);
-
-    if (options->listParams)
-    {
-        plugin->prepareToPlay (sampleRate, blockSize);
-        pumpMessages (200);
-        std::cout << plugin->getName() << " " << plugin->getPluginDescription().version
-                  << "  latency " << plugin->getLatencySamples() << " samples at " << sampleRate << " Hz" << std::endl;
-        listParameters (*plugin);
-        plugin->releaseResources();
-        return 0;
-    }
-
-    plugin->setNonRealtime (true);
-    plugin->prepareToPlay (sampleRate, blockSize);
-    pumpMessages (200);  // a VST3 announces its latency asynchronously
-
-    // The whole processed stream, then cut by the latency. An LV2 plug-in reports its latency
-    // only once it has run, so it is read again after every block.
-    const int inputLength = input.getNumSamples();
-    int latency = plugin->getLatencySamples();
-    juce::AudioBuffer<float> stream (numChannels, inputLength + blockSize);
-    stream.clear();
-
-    juce::AudioBuffer<float> block (numChannels, blockSize);
-    juce::MidiBuffer midi;
-
-    // Half a second of silence first: an LV2 plug-in receives parameter values only with its
-    // first run, and its gain glides need that long to land exactly on the values asked for.
-    for (int done = 0; done < (int) (0.5 * sampleRate); done += blockSize)
-    {
-        block.clear();
-        plugin->processBlock (block, midi);
-    }
-    latency = std::max (latency, plugin->getLatencySamples());
-
-    ProgressBar progress (! options->quiet && inputLength > (int) (10.0 * sampleRate));
-    const auto started = juce::Time::getMillisecondCounterHiRes();
-
-    int pos = 0;
-    while (pos < inputLength + (options->trimLatency ? latency : 0))
-    {
-        const int n = blockSize;
-        block.clear();
-        for (int ch = 0; ch < numChannels; ++ch)
-            if (pos < inputLength)
-                block.copyFrom (ch, 0, input, ch, pos, std::min (n, inputLength - pos));
-
-        plugin->processBlock (block, midi);
-        latency = std::max (latency, plugin->getLatencySamples());
-
-        if (stream.getNumSamples() < pos + n)
-            stream.setSize (numChannels, std::max (pos + n, stream.getNumSamples() * 2), true, true);
-        for (int ch = 0; ch < numChannels; ++ch)
-            stream.copyFrom (ch, pos, block, ch, 0, n);
-
-        pos += n;
-        progress.update (std::min (1.0, (double) pos / (inputLength + (options->trimLatency ? latency : 0))));
-    }
-    progress.finish();
-
-    const int skip = options->trimLatency ? latency : 0;
-    juce::AudioBuffer<float> output (numChannels, inputLength);
-    for (int ch = 0; ch < numChannels; ++ch)
-        output.copyFrom (ch, 0, stream, ch, skip, inputLength);
-
-    const double seconds = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
-    plugin->releaseResources();
-
-    // Write next to the target and rename at the end, so a failure never leaves a partial
-    // file in place of an existing one.
-    juce::TemporaryFile temp (options->output);
-    {
-        std::unique_ptr<juce::OutputStream> file (temp.getFile().createOutputStream());
-        if (file == nullptr)
-            return fail ("cannot write " + options->output.getFullPathName());
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer (
-            wav.createWriterFor (file.get(), sampleRate, (unsigned) numChannels, 32, {}, 0));
-        if (writer == nullptr)
-            return fail ("cannot create a WAV writer for " + options->output.getFullPathName());
-        file.release(); // the writer owns it now
-        if (! writer->writeFromAudioSampleBuffer (output, 0, output.getNumSamples()))
-            return fail ("write failed: " + options->output.getFullPathName());
-    }
-    if (! temp.overwriteTargetFileWithTemporary())
-        return fail ("cannot replace " + options->output.getFullPathName());
-
-    const double audioSeconds = inputLength / sampleRate;
-    std::cout << "plug-in   " << plugin->getName() << " " << plugin->getPluginDescription().version << " by "
-              << plugin->getPluginDescription().manufacturerName << " ("
-              << plugin->getPluginDescription().pluginFormatName << ", " << options->plugin.getFullPathName() << ")\n"
-              << "input     " << source << ", " << numChannels << " ch, " << sampleRate << " Hz, "
-              << juce::String (audioSeconds, 2) << " s\n"
-              << "latency   " << latency << " samples (" << juce::String (1000.0 * latency / sampleRate, 2) << " ms)"
-              << (options->trimLatency ? ", removed from the output" : ", kept in the output") << "\n"
-              << "peak      in " << dbfs (peakOf (input)) << ", out " << dbfs (peakOf (output)) << "\n"
-              << "run time  " << juce::String (seconds, 3) << " s ("
-              << juce::String (seconds > 0.0 ? audioSeconds / seconds : 0.0, 1) << "x real time, block " << blockSize << ")\n"
-              << "output    " << options->output.getFullPathName() << " (32-bit float WAV)" << std::endl;
-    return 0;
+    if (failures > 0 && ! single)
+        std::cerr << "velmor-render: " << failures << " of " << jobs.size() << " files failed" << std::endl;
+    return failures > 0 ? 1 : 0;
 }

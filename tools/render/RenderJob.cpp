@@ -1,0 +1,103 @@
+#include "RenderJob.h"
+
+#include "AudioReading.h"
+#include "JobQueue.h"
+#include "PluginSetup.h"
+#include "Rendering.h"
+#include "SafeWriting.h"
+
+namespace velmor::render
+{
+
+FileReport renderFile (const Options& options, const juce::File& input, const std::atomic<bool>& cancelled,
+                       std::atomic<double>* progress)
+{
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    FileReport report;
+    report.input = input == juce::File() ? juce::String ("built-in demo (drums and bass)") : input.getFullPathName();
+    const auto failed = [&report] (const juce::String& error)
+    {
+        report.error = error;
+        return report;
+    };
+
+    juce::String error;
+    auto opened = input == juce::File() ? std::optional<InputAudio> (demoInput()) : openInput (input, error);
+    if (! opened)
+        return failed (error);
+    auto& reader = *opened->reader;
+    report.sampleRate = reader.sampleRate;
+    report.numChannels = (int) reader.numChannels;
+    report.inputSeconds = (double) reader.lengthInSamples / reader.sampleRate;
+
+    const auto spec = outputFor (options, input, opened->format, error);
+    if (! spec)
+        return failed (error);
+    report.output = spec->target.getFullPathName();
+
+    // The temporary file exists from here on; it is removed unless the render completes.
+    auto writer = SafeWriter::open (*spec, reader.sampleRate, report.numChannels, options.overwrite, error);
+    if (writer == nullptr)
+        return failed (error);
+    report.outputFormat = writer->description();
+
+    std::unique_ptr<juce::AudioPluginInstance> plugin;
+    JobQueue::onMessageThread ([&]
+    {
+        plugin = loadConfiguredPlugin (options, reader.sampleRate, report.numChannels, error);
+        if (plugin == nullptr)
+            return;
+        plugin->setNonRealtime (true);
+        plugin->prepareToPlay (reader.sampleRate, options.blockSize);
+    });
+    if (plugin == nullptr)
+        return failed (error);
+    const auto unload = [&plugin]
+    {
+        JobQueue::onMessageThread ([&plugin]
+        {
+            plugin->releaseResources();
+            plugin.reset();
+        });
+    };
+
+    // A VST3 announces its latency asynchronously, through the message thread.
+    juce::Thread::sleep (200);
+    int latencyBefore = 0;
+    JobQueue::onMessageThread ([&] { latencyBefore = plugin->getLatencySamples(); });
+
+    LevelMeter before (report.numChannels, reader.sampleRate), after (report.numChannels, reader.sampleRate);
+    bool writeFailed = false;
+    RenderTaps taps;
+    taps.input = [&] (const juce::AudioBuffer<float>& block, int start, int n) { before.add (block, start, n); };
+    taps.output = [&] (juce::AudioBuffer<float>& block, int start, int n)
+    {
+        writeFailed = ! writer->write (block, start, n);
+        after.add (block, start, n);  // as written: quantised and dithered
+        return ! writeFailed;
+    };
+    if (progress != nullptr)
+        taps.progress = [progress] (double fraction) { progress->store (fraction); };
+    taps.cancelled = &cancelled;
+
+    const RenderSettings settings { options.blockSize, options.trimLatency,
+                                    (juce::int64) std::llround (options.tailSeconds * reader.sampleRate) };
+    const auto result = renderStream (*plugin, reader, latencyBefore, settings, taps);
+    unload();
+
+    if (! result.completed)
+        return failed (writeFailed ? "write failed: " + report.output : juce::String ("interrupted"));
+    if (! writer->commit (error))
+        return failed (error);
+
+    report.ok = true;
+    report.latency = result.latency;
+    report.latencyTrimmed = options.trimLatency;
+    report.outputSeconds = (double) result.outputSamples / reader.sampleRate;
+    report.before = before.result();
+    report.after = after.result();
+    report.runSeconds = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
+    return report;
+}
+
+} // namespace velmor::render

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <functional>
+
+namespace velmor::render
+{
+
+struct RenderSettings
+{
+    int blockSize = 512;
+    bool trimLatency = false;
+    juce::int64 tailSamples = 0;  // silence appended to the input
+};
+
+// Called with each block: the input as read (inputs), or the output as it leaves the plug-in,
+// already cut by the latency when trimming. An output callback returning false stops the render.
+struct RenderTaps
+{
+    std::function<void (const juce::AudioBuffer<float>&, int start, int numSamples)> input;
+    std::function<bool (juce::AudioBuffer<float>&, int start, int numSamples)> output;
+    std::function<void (double fraction)> progress;
+    const std::atomic<bool>* cancelled = nullptr;
+};
+
+struct RenderResult
+{
+    bool completed = false;  // false: stopped by the output or by cancellation
+    int latency = 0;
+    juce::int64 outputSamples = 0;
+};
+
+// Streams the reader's audio through a prepared plug-in, block by block as a host does, followed
+// by the tail. The output has the input's length plus the tail: delayed by the plug-in's latency,
+// or with that latency cut off when trimming. The plug-in's latency is read after half a second
+// of silence (an LV2 plug-in reports it only once it has run); latencyBefore is what it reported
+// when prepared.
+RenderResult renderStream (juce::AudioPluginInstance& plugin, juce::AudioFormatReader& reader, int latencyBefore,
+                           const RenderSettings& settings, const RenderTaps& taps);
+
+} // namespace velmor::render

@@ -1,0 +1,180 @@
+#include "Reporting.h"
+
+#include <cmath>
+
+#if VELMOR_HAVE_EBUR128
+ #include <ebur128.h>
+#endif
+
+namespace velmor::render
+{
+
+struct LevelMeter::State
+{
+    int numChannels;
+    std::vector<float> peaks;
+   #if VELMOR_HAVE_EBUR128
+    ebur128_state* meter = nullptr;
+    std::vector<float> interleaved;
+   #endif
+};
+
+LevelMeter::LevelMeter (int numChannels, double sampleRate) : state (std::make_unique<State>())
+{
+    state->numChannels = numChannels;
+    state->peaks.assign ((size_t) numChannels, 0.0f);
+   #if VELMOR_HAVE_EBUR128
+    state->meter = ebur128_init ((unsigned int) numChannels, (unsigned long) sampleRate, EBUR128_MODE_I | EBUR128_MODE_TRUE_PEAK);
+   #else
+    juce::ignoreUnused (sampleRate);
+   #endif
+}
+
+LevelMeter::~LevelMeter()
+{
+   #if VELMOR_HAVE_EBUR128
+    if (state->meter != nullptr)
+        ebur128_destroy (&state->meter);
+   #endif
+}
+
+void LevelMeter::add (const juce::AudioBuffer<float>& block, int start, int numSamples)
+{
+    if (numSamples <= 0)
+        return;
+    for (int ch = 0; ch < state->numChannels; ++ch)
+        state->peaks[(size_t) ch] = std::max (state->peaks[(size_t) ch], block.getMagnitude (ch, start, numSamples));
+
+   #if VELMOR_HAVE_EBUR128
+    if (state->meter == nullptr)
+        return;
+    auto& frames = state->interleaved;
+    frames.resize ((size_t) (numSamples * state->numChannels));
+    for (int ch = 0; ch < state->numChannels; ++ch)
+    {
+        const auto* from = block.getReadPointer (ch, start);
+        for (int i = 0; i < numSamples; ++i)
+            frames[(size_t) (i * state->numChannels + ch)] = from[i];
+    }
+    ebur128_add_frames_float (state->meter, frames.data(), (size_t) numSamples);
+   #endif
+}
+
+Levels LevelMeter::result() const
+{
+    Levels levels;
+    const auto peak = *std::max_element (state->peaks.begin(), state->peaks.end());
+    levels.samplePeakDb = peak > 0.0f ? 20.0 * std::log10 ((double) peak) : -HUGE_VAL;
+
+   #if VELMOR_HAVE_EBUR128
+    if (state->meter == nullptr)
+        return levels;
+    double truePeak = 0.0;
+    for (unsigned int ch = 0; ch < (unsigned int) state->numChannels; ++ch)
+    {
+        double value = 0.0;
+        if (ebur128_true_peak (state->meter, ch, &value) == EBUR128_SUCCESS)
+            truePeak = std::max (truePeak, value);
+    }
+    levels.truePeakDb = truePeak > 0.0 ? 20.0 * std::log10 (truePeak) : -HUGE_VAL;
+    double loudness = 0.0;
+    if (ebur128_loudness_global (state->meter, &loudness) == EBUR128_SUCCESS)
+        levels.loudnessLufs = loudness;
+   #endif
+    return levels;
+}
+
+namespace
+{
+    juce::String decibels (double value, const char* unit)
+    {
+        return (std::isfinite (value) ? juce::String (value, 1) : juce::String ("-inf")) + " " + unit;
+    }
+
+    juce::String change (double before, double after, const char* unit)
+    {
+        return (std::isfinite (before) ? juce::String (before, 1) : juce::String ("-inf")) + " -> " + decibels (after, unit);
+    }
+
+    juce::String levelChanges (const FileReport& r)
+    {
+        auto text = "peak " + change (r.before.samplePeakDb, r.after.samplePeakDb, "dBFS");
+        if (r.before.truePeakDb && r.after.truePeakDb)
+            text << ", true peak " << change (*r.before.truePeakDb, *r.after.truePeakDb, "dBTP");
+        if (r.before.loudnessLufs && r.after.loudnessLufs)
+            text << ", " << change (*r.before.loudnessLufs, *r.after.loudnessLufs, "LUFS");
+        return text;
+    }
+
+    juce::var number (double value, int decimals)
+    {
+        if (! std::isfinite (value))
+            return {};  // JSON has no infinity: silence reads as null
+        const double scale = std::pow (10.0, decimals);
+        return std::round (value * scale) / scale;
+    }
+
+    juce::var levelsObject (const Levels& levels)
+    {
+        auto* object = new juce::DynamicObject();
+        object->setProperty ("sample_peak_dbfs", number (levels.samplePeakDb, 2));
+        object->setProperty ("true_peak_dbtp", levels.truePeakDb ? number (*levels.truePeakDb, 2) : juce::var());
+        object->setProperty ("integrated_lufs", levels.loudnessLufs ? number (*levels.loudnessLufs, 2) : juce::var());
+        return juce::var (object);
+    }
+} // namespace
+
+juce::String summaryLine (const FileReport& r)
+{
+    if (! r.ok)
+        return "failed " + r.input + ": " + r.error;
+    return "ok     " + r.input + " -> " + r.output + "  (" + r.outputFormat + ", " + juce::String (r.numChannels) + " ch, "
+           + juce::String (r.sampleRate, 0) + " Hz, " + juce::String (r.outputSeconds, 2) + " s)  " + levelChanges (r)
+           + "  in " + juce::String (r.runSeconds, 2) + " s";
+}
+
+juce::String detailedReport (const FileReport& r, const juce::String& pluginLine, int blockSize)
+{
+    juce::String text;
+    text << "plug-in   " << pluginLine << "\n"
+         << "input     " << r.input << ", " << r.numChannels << " ch, " << r.sampleRate << " Hz, "
+         << juce::String (r.inputSeconds, 2) << " s\n"
+         << "latency   " << r.latency << " samples (" << juce::String (1000.0 * r.latency / r.sampleRate, 2) << " ms)"
+         << (r.latencyTrimmed ? ", removed from the output" : ", kept in the output") << "\n"
+         << "peak      in " << decibels (r.before.samplePeakDb, "dBFS") << ", out " << decibels (r.after.samplePeakDb, "dBFS") << "\n";
+    if (r.before.truePeakDb && r.after.truePeakDb)
+        text << "true peak in " << decibels (*r.before.truePeakDb, "dBTP") << ", out " << decibels (*r.after.truePeakDb, "dBTP") << "\n";
+    if (r.before.loudnessLufs && r.after.loudnessLufs)
+        text << "loudness  in " << decibels (*r.before.loudnessLufs, "LUFS") << ", out "
+             << decibels (*r.after.loudnessLufs, "LUFS") << " (integrated)\n";
+    text << "run time  " << juce::String (r.runSeconds, 3) << " s ("
+         << juce::String (r.runSeconds > 0.0 ? r.inputSeconds / r.runSeconds : 0.0, 1) << "x real time, block " << blockSize << ")\n"
+         << "output    " << r.output << " (" << r.outputFormat << ", " << juce::String (r.outputSeconds, 2) << " s)";
+    return text;
+}
+
+juce::String jsonLine (const FileReport& r)
+{
+    auto* object = new juce::DynamicObject();
+    object->setProperty ("input", r.input);
+    object->setProperty ("ok", r.ok);
+    if (! r.ok)
+    {
+        object->setProperty ("error", r.error);
+        return juce::JSON::toString (juce::var (object), true);
+    }
+    object->setProperty ("output", r.output);
+    object->setProperty ("format", r.outputFormat);
+    object->setProperty ("sample_rate", r.sampleRate);
+    object->setProperty ("channels", r.numChannels);
+    object->setProperty ("input_seconds", number (r.inputSeconds, 4));
+    object->setProperty ("output_seconds", number (r.outputSeconds, 4));
+    object->setProperty ("latency_samples", r.latency);
+    object->setProperty ("latency_trimmed", r.latencyTrimmed);
+    object->setProperty ("before", levelsObject (r.before));
+    object->setProperty ("after", levelsObject (r.after));
+    object->setProperty ("run_seconds", number (r.runSeconds, 3));
+    return juce::JSON::toString (juce::var (object), true);
+}
+
+} // namespace velmor::render
