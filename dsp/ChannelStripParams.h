@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <tuple>
 
 namespace velmor
 {
@@ -95,34 +96,42 @@ inline bool sameBits (double a, double b) noexcept
     return x == y;
 }
 
-inline bool identical (const EqSettings& a, const EqSettings& b) noexcept
+inline bool same (bool a, bool b) noexcept { return a == b; }
+inline bool same (int a, int b) noexcept { return a == b; }
+inline bool same (double a, double b) noexcept { return sameBits (a, b); }
+
+// Every field of a settings group, in order. The binding counts are the guard: a field added
+// to a group without a binding here does not compile.
+inline auto fieldsOf (const EqSettings& s) noexcept
 {
-    return a.eq_on == b.eq_on && sameBits (a.hpf, b.hpf) && sameBits (a.lpf, b.lpf)
-        && sameBits (a.lf_gain, b.lf_gain) && sameBits (a.lf_freq, b.lf_freq) && a.lf_bell == b.lf_bell
-        && sameBits (a.lmf_gain, b.lmf_gain) && sameBits (a.lmf_freq, b.lmf_freq) && sameBits (a.lmf_q, b.lmf_q)
-        && a.lmf_div3 == b.lmf_div3 && sameBits (a.hmf_gain, b.hmf_gain) && sameBits (a.hmf_freq, b.hmf_freq)
-        && sameBits (a.hmf_q, b.hmf_q) && a.hmf_mul3 == b.hmf_mul3 && sameBits (a.hf_gain, b.hf_gain)
-        && sameBits (a.hf_freq, b.hf_freq) && a.hf_bell == b.hf_bell;
+    const auto& [f1, f2, f3, f4, f5, f6, f7, f8, f9, f10, f11, f12, f13, f14, f15, f16, f17] = s;
+    return std::tie (f1, f2, f3, f4, f5, f6, f7, f8, f9, f10, f11, f12, f13, f14, f15, f16, f17);
 }
 
-inline bool identical (const GateSettings& a, const GateSettings& b) noexcept
+inline auto fieldsOf (const GateSettings& s) noexcept
 {
-    return a.gate_on == b.gate_on && sameBits (a.gate_thresh, b.gate_thresh) && sameBits (a.gate_range, b.gate_range)
-        && sameBits (a.gate_release, b.gate_release) && sameBits (a.gate_hyst, b.gate_hyst) && a.gate_fast == b.gate_fast;
+    const auto& [f1, f2, f3, f4, f5, f6] = s;
+    return std::tie (f1, f2, f3, f4, f5, f6);
 }
 
-inline bool identical (const TransientSettings& a, const TransientSettings& b) noexcept
+inline auto fieldsOf (const TransientSettings& s) noexcept
 {
-    return sameBits (a.attack, b.attack) && sameBits (a.sustain, b.sustain) && a.shape == b.shape
-        && sameBits (a.detectHpHz, b.detectHpHz) && sameBits (a.detectLpHz, b.detectLpHz);
+    const auto& [f1, f2, f3, f4, f5] = s;
+    return std::tie (f1, f2, f3, f4, f5);
 }
 
-inline bool identical (const CompressorSettings& a, const CompressorSettings& b) noexcept
+inline auto fieldsOf (const CompressorSettings& s) noexcept
 {
-    return a.on == b.on && a.channel == b.channel && a.autoRelease == b.autoRelease && a.slowAttack == b.slowAttack
-        && a.autoMakeup == b.autoMakeup && a.scInt == b.scInt && sameBits (a.ratio, b.ratio)
-        && sameBits (a.thresholdDb, b.thresholdDb) && sameBits (a.releaseMs, b.releaseMs) && sameBits (a.mix, b.mix)
-        && sameBits (a.link, b.link) && sameBits (a.hpscHz, b.hpscHz);
+    const auto& [f1, f2, f3, f4, f5, f6, f7, f8, f9, f10, f11, f12] = s;
+    return std::tie (f1, f2, f3, f4, f5, f6, f7, f8, f9, f10, f11, f12);
+}
+
+template <typename Settings>
+bool identical (const Settings& a, const Settings& b) noexcept
+{
+    return std::apply ([&b] (const auto&... x)
+                       { return std::apply ([&x...] (const auto&... y) { return (same (x, y) && ...); }, fieldsOf (b)); },
+                       fieldsOf (a));
 }
 
 } // namespace velmor

@@ -108,71 +108,23 @@ juce::AudioProcessorParameter* VelmorAudioProcessor::getBypassParameter() const
     return tree.getParameter ("bypass");
 }
 
+namespace
+{
+// How makeParamSnapshot converts a raw value for its field (the table's last column).
+namespace snapshotReading
+{
+double plain (float raw) noexcept { return static_cast<double> (raw); }
+bool on (float raw) noexcept { return raw > 0.5f; }
+double percent (float raw) noexcept { return static_cast<double> (raw) * 0.01; }
+int hitShape (float raw) noexcept { return std::clamp (static_cast<int> (raw), 0, 2); }
+} // namespace snapshotReading
+} // namespace
+
 velmor::ChannelStripParams& VelmorAudioProcessor::makeParamSnapshot (velmor::ChannelStripParams& p) const noexcept
 {
-    const auto on = [this] (ParamIndex i) { return raw (i) > 0.5f; };
-    const auto value = [this] (ParamIndex i) { return static_cast<double> (raw (i)); };
-
-    p.input = value (ParamIndex::input);
-    p.output = value (ParamIndex::output);
-    p.polarity = on (ParamIndex::polarity);
-    p.mono = on (ParamIndex::mono);
-    p.console = on (ParamIndex::console);
-    p.drive = value (ParamIndex::drive);
-
-    auto& eq = p.eq;
-    eq.eq_on = on (ParamIndex::eq_on);
-    eq.hpf = value (ParamIndex::hpf);
-    eq.lpf = value (ParamIndex::lpf);
-    eq.lf_gain = value (ParamIndex::lf_gain);
-    eq.lf_freq = value (ParamIndex::lf_freq);
-    eq.lf_bell = on (ParamIndex::lf_bell);
-    eq.lmf_gain = value (ParamIndex::lmf_gain);
-    eq.lmf_freq = value (ParamIndex::lmf_freq);
-    eq.lmf_q = value (ParamIndex::lmf_q);
-    eq.lmf_div3 = on (ParamIndex::lmf_div3);
-    eq.hmf_gain = value (ParamIndex::hmf_gain);
-    eq.hmf_freq = value (ParamIndex::hmf_freq);
-    eq.hmf_q = value (ParamIndex::hmf_q);
-    eq.hmf_mul3 = on (ParamIndex::hmf_mul3);
-    eq.hf_gain = value (ParamIndex::hf_gain);
-    eq.hf_freq = value (ParamIndex::hf_freq);
-    eq.hf_bell = on (ParamIndex::hf_bell);
-
-    auto& gate = p.gate;
-    gate.gate_on = on (ParamIndex::gate_on);
-    gate.gate_thresh = value (ParamIndex::gate_thresh);
-    gate.gate_range = value (ParamIndex::gate_range);
-    gate.gate_release = value (ParamIndex::gate_release);
-    gate.gate_hyst = value (ParamIndex::gate_hyst);
-    gate.gate_fast = on (ParamIndex::gate_fast);
-
-    auto& tr = p.transient;
-    tr.attack = value (ParamIndex::tr_attack) * 0.01;
-    tr.sustain = value (ParamIndex::tr_sustain) * 0.01;
-    tr.shape = std::clamp (static_cast<int> (raw (ParamIndex::tr_shape)), 0, 2);
-    tr.detectHpHz = value (ParamIndex::tr_det_hp);
-    tr.detectLpHz = value (ParamIndex::tr_det_lp);
-
-    auto& comp = p.comp;
-    comp.on = on (ParamIndex::comp_on);
-    comp.channel = on (ParamIndex::comp_channel);
-    comp.autoRelease = on (ParamIndex::comp_auto);
-    comp.slowAttack = on (ParamIndex::comp_slow);
-    comp.autoMakeup = on (ParamIndex::comp_makeup);
-    comp.scInt = on (ParamIndex::sc_int);
-    comp.ratio = value (ParamIndex::comp_ratio);
-    comp.thresholdDb = value (ParamIndex::comp_thresh);
-    comp.releaseMs = value (ParamIndex::comp_release);
-    comp.mix = value (ParamIndex::comp_mix) * 0.01;
-    comp.link = value (ParamIndex::comp_link) * 0.01;
-    comp.hpscHz = value (ParamIndex::comp_hpsc);
-
-    p.dyn_before_eq = on (ParamIndex::dyn_before_eq);
-    p.level_match = on (ParamIndex::level_match);
-    p.delta = on (ParamIndex::delta);
-    p.guard = on (ParamIndex::guard);
-    p.bypass = on (ParamIndex::bypass);
+#define VELMOR_READ_PARAMETER(id, name, kind, field, reading) p.field = snapshotReading::reading (raw (ParamIndex::id));
+    VELMOR_PARAMETERS (VELMOR_READ_PARAMETER)
+#undef VELMOR_READ_PARAMETER
     return p;
 }
 

@@ -3,7 +3,7 @@
 #include "ParameterEdits.h"
 #include "PresetFile.h"
 #include "StateTree.h"
-#include "plugin/ParameterIds.h"
+#include "plugin/ParameterTable.h"
 #include "plugin/ParameterLayout.h"
 
 #include <cmath>

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 namespace
 {
 struct Row
@@ -71,13 +73,27 @@ struct Fixture : ::testing::Test
 
 TEST_F (Fixture, FiftyOneParametersInCreationOrderWithVersionHintOne)
 {
+    // The order hosts see, written out here rather than taken from the table it checks.
+    const char* const order[] {
+        "input", "output", "polarity", "mono", "console", "drive", "hpf", "lpf",
+        "lf_gain", "lf_freq", "lf_bell", "lmf_gain", "lmf_freq", "lmf_q", "lmf_div3",
+        "hmf_gain", "hmf_freq", "hmf_q", "hmf_mul3", "hf_gain", "hf_freq", "hf_bell",
+        "eq_on", "dyn_before_eq", "sc_int",
+        "gate_on", "gate_thresh", "gate_range", "gate_release", "gate_hyst", "gate_fast",
+        "tr_attack", "tr_sustain", "tr_shape", "tr_det_hp", "tr_det_lp",
+        "comp_on", "comp_channel", "comp_ratio", "comp_thresh", "comp_release", "comp_auto",
+        "comp_slow", "comp_mix", "comp_link", "comp_hpsc", "comp_makeup",
+        "bypass", "level_match", "delta", "guard",
+    };
     const auto& params = processor.getParameters();
     ASSERT_EQ (params.size(), 51);
+    ASSERT_EQ (velmor::parameterIds.size(), std::size (order));
     for (int i = 0; i < params.size(); ++i)
     {
         auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (params[i]);
         ASSERT_NE (ranged, nullptr);
-        EXPECT_EQ (ranged->getParameterID(), juce::String (velmor::parameterIds[(size_t) i]));
+        EXPECT_EQ (ranged->getParameterID(), juce::String (order[i])) << i;
+        EXPECT_EQ (juce::String (velmor::parameterIds[(size_t) i]), order[i]) << "the processor caches raw values by this";
         EXPECT_EQ (ranged->getVersionHint(), 1);
         EXPECT_TRUE (ranged->isAutomatable());
         EXPECT_FALSE (ranged->isMetaParameter());

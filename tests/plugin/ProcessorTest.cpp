@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+
 using namespace velmor::test;
 
 namespace
@@ -151,6 +155,89 @@ TEST (Processor, DeltaAtDefaultsIsSilence)
     runInBlocks (p, audio, 512);
     EXPECT_EQ (audio.getMagnitude (0, 0, 12000), 0.0f);
     EXPECT_EQ (audio.getMagnitude (1, 0, 12000), 0.0f);
+}
+
+TEST (Processor, SnapshotTakesEachParameterIntoItsOwnField)
+{
+    using P = velmor::ChannelStripParams;
+    // Each parameter moved off its default alone; only its field may follow (switches read 1).
+    const struct
+    {
+        const char* id;
+        float real;
+        double (*field) (const P&);
+        double expected;
+    } rows[] {
+        { "input", 3, [] (const P& s) { return s.input; }, 3 },
+        { "output", -4, [] (const P& s) { return s.output; }, -4 },
+        { "polarity", 1, [] (const P& s) { return (double) s.polarity; }, 1 },
+        { "mono", 1, [] (const P& s) { return (double) s.mono; }, 1 },
+        { "console", 1, [] (const P& s) { return (double) s.console; }, 1 },
+        { "drive", 20, [] (const P& s) { return s.drive; }, 20 },
+        { "hpf", 100, [] (const P& s) { return s.eq.hpf; }, 100 },
+        { "lpf", 5000, [] (const P& s) { return s.eq.lpf; }, 5000 },
+        { "lf_gain", 5, [] (const P& s) { return s.eq.lf_gain; }, 5 },
+        { "lf_freq", 200, [] (const P& s) { return s.eq.lf_freq; }, 200 },
+        { "lf_bell", 1, [] (const P& s) { return (double) s.eq.lf_bell; }, 1 },
+        { "lmf_gain", -5, [] (const P& s) { return s.eq.lmf_gain; }, -5 },
+        { "lmf_freq", 500, [] (const P& s) { return s.eq.lmf_freq; }, 500 },
+        { "lmf_q", 2.5f, [] (const P& s) { return s.eq.lmf_q; }, 2.5 },
+        { "lmf_div3", 1, [] (const P& s) { return (double) s.eq.lmf_div3; }, 1 },
+        { "hmf_gain", 6, [] (const P& s) { return s.eq.hmf_gain; }, 6 },
+        { "hmf_freq", 5000, [] (const P& s) { return s.eq.hmf_freq; }, 5000 },
+        { "hmf_q", 0.7f, [] (const P& s) { return s.eq.hmf_q; }, 0.7 },
+        { "hmf_mul3", 1, [] (const P& s) { return (double) s.eq.hmf_mul3; }, 1 },
+        { "hf_gain", -7, [] (const P& s) { return s.eq.hf_gain; }, -7 },
+        { "hf_freq", 12000, [] (const P& s) { return s.eq.hf_freq; }, 12000 },
+        { "hf_bell", 1, [] (const P& s) { return (double) s.eq.hf_bell; }, 1 },
+        { "eq_on", 0, [] (const P& s) { return (double) s.eq.eq_on; }, 0 },
+        { "dyn_before_eq", 1, [] (const P& s) { return (double) s.dyn_before_eq; }, 1 },
+        { "sc_int", 1, [] (const P& s) { return (double) s.comp.scInt; }, 1 },
+        { "gate_on", 1, [] (const P& s) { return (double) s.gate.gate_on; }, 1 },
+        { "gate_thresh", -30, [] (const P& s) { return s.gate.gate_thresh; }, -30 },
+        { "gate_range", 20, [] (const P& s) { return s.gate.gate_range; }, 20 },
+        { "gate_release", 800, [] (const P& s) { return s.gate.gate_release; }, 800 },
+        { "gate_hyst", 6, [] (const P& s) { return s.gate.gate_hyst; }, 6 },
+        { "gate_fast", 1, [] (const P& s) { return (double) s.gate.gate_fast; }, 1 },
+        { "tr_attack", -50, [] (const P& s) { return s.transient.attack; }, -0.5 },
+        { "tr_sustain", 30, [] (const P& s) { return s.transient.sustain; }, 0.3 },
+        { "tr_shape", 0, [] (const P& s) { return (double) s.transient.shape; }, 0 },
+        { "tr_det_hp", 150, [] (const P& s) { return s.transient.detectHpHz; }, 150 },
+        { "tr_det_lp", 3000, [] (const P& s) { return s.transient.detectLpHz; }, 3000 },
+        { "comp_on", 1, [] (const P& s) { return (double) s.comp.on; }, 1 },
+        { "comp_channel", 1, [] (const P& s) { return (double) s.comp.channel; }, 1 },
+        { "comp_ratio", 8, [] (const P& s) { return s.comp.ratio; }, 8 },
+        { "comp_thresh", -20, [] (const P& s) { return s.comp.thresholdDb; }, -20 },
+        { "comp_release", 900, [] (const P& s) { return s.comp.releaseMs; }, 900 },
+        { "comp_auto", 1, [] (const P& s) { return (double) s.comp.autoRelease; }, 1 },
+        { "comp_slow", 1, [] (const P& s) { return (double) s.comp.slowAttack; }, 1 },
+        { "comp_mix", 60, [] (const P& s) { return s.comp.mix; }, 0.6 },
+        { "comp_link", 30, [] (const P& s) { return s.comp.link; }, 0.3 },
+        { "comp_hpsc", 100, [] (const P& s) { return s.comp.hpscHz; }, 100 },
+        { "comp_makeup", 1, [] (const P& s) { return (double) s.comp.autoMakeup; }, 1 },
+        { "bypass", 1, [] (const P& s) { return (double) s.bypass; }, 1 },
+        { "level_match", 1, [] (const P& s) { return (double) s.level_match; }, 1 },
+        { "delta", 1, [] (const P& s) { return (double) s.delta; }, 1 },
+        { "guard", 0, [] (const P& s) { return (double) s.guard; }, 0 },
+    };
+    ASSERT_EQ (std::size (rows), velmor::parameterIds.size());
+
+    P defaults;
+    VelmorAudioProcessor().makeParamSnapshot (defaults);
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.id);
+        ASSERT_NE (row.field (defaults), row.expected) << "the value must differ from the default";
+        VelmorAudioProcessor p;
+        setReal (p, row.id, row.real);
+        P moved;
+        p.makeParamSnapshot (moved);
+        // Near, not equal: the parameter snaps the value to its own float mapping.
+        EXPECT_NEAR (row.field (moved), row.expected, 1e-3 * std::max (1.0, std::abs (row.expected)));
+        for (const auto& other : rows)
+            if (&other != &row)
+                EXPECT_EQ (other.field (moved), other.field (defaults)) << other.id << " moved too";
+    }
 }
 
 TEST (Processor, SnapshotConvertsUnitsAndChoiceIndex)

@@ -1,6 +1,6 @@
 #include "Checks.h"
 
-#include "plugin/ParameterIds.h"
+#include "plugin/ParameterTable.h"
 #include "tools/render/PluginHost.h"
 
 #include <algorithm>
