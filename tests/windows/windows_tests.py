@@ -85,12 +85,12 @@ class WindowsTests(unittest.TestCase):
     def path(self, name):
         return os.path.join(self.tmp, name)
 
-    def render_windows(self, *args):
-        return wine([WIN_RENDER, "--plugin", winpath(WIN_VST3), "--quiet", *args])
+    def render_windows(self, *args, **env):
+        return wine([WIN_RENDER, "--plugin", winpath(WIN_VST3), "--quiet", *args], **env)
 
-    def render_linux(self, *args):
+    def render_linux(self, *args, **env):
         return subprocess.run([LINUX_RENDER, "--plugin", LINUX_VST3, "--quiet", *args], capture_output=True,
-                              text=True, timeout=240)
+                              text=True, timeout=240, env=dict(os.environ, **env))
 
     def test_dll_exports_the_vst3_entry_points_and_imports_only_system_dlls(self):
         dump = subprocess.run([OBJDUMP, "-p", WIN_DLL], capture_output=True, text=True, check=True).stdout
@@ -129,6 +129,15 @@ class WindowsTests(unittest.TestCase):
         self.assertEqual(la.shape, wa.shape)
         self.assertGreater(np.max(np.abs(la)), 0.05)
         self.assertLess(np.max(np.abs(la - wa)), 1e-6)
+
+        # The Windows build on its fastest path against the Linux build's portable scalar path:
+        # within the engine's null bounds (peak -120 dBFS, RMS -140 dBFS).
+        r = self.render_linux("--trim-latency", *settings, "-o", self.path("linux-scalar.wav"),
+                              VELMOR_PROCESSING_PATH="scalar")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        difference = read_wav(self.path("linux-scalar.wav")) - wa
+        self.assertLessEqual(np.max(np.abs(difference)), 1e-6)
+        self.assertLessEqual(np.sqrt(np.mean(difference ** 2)), 1e-7)
 
         # The state block written by the Linux build restores the same sound on Windows.
         c = self.render_windows("--trim-latency", "--state-in", winpath(self.path("linux.state")),
