@@ -14,6 +14,7 @@ const std::vector<Check>& allChecks()
         { "state-random", "random states round-trip every parameter", false, checkRandomStates },
         { "parameter-text", "text to value to text for every parameter", false, checkParameterTexts },
         { "state-thread", "state set from another thread while processing", false, checkStateFromOtherThread },
+        { "programs", "one program (LV2: preset), named \"Default\"", false, checkPrograms },
         { "layouts", "mono and stereo accepted, others refused, usable after a refusal", true, checkBusLayouts },
         { "editor-before-prepare", "editor opened before prepareToPlay", false, checkEditorBeforePrepare },
         { "editor-while-processing", "editor opened and closed while processing", false, checkEditorWhileProcessing },

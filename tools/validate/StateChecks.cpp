@@ -204,4 +204,17 @@ void checkStateFromOtherThread (const Target& target, CheckLog& log)
     log.note (juce::String (blocks.load()) + " blocks processed during 41 restores");
 }
 
+void checkPrograms (const Target& target, CheckLog& log)
+{
+    // Hosts list programs (LV2 presets) by name: strict validators fail a blank one, and a host
+    // shows it as an empty entry.
+    auto plugin = loadInstance (target, log);
+    if (plugin == nullptr)
+        return;
+    if (! log.expect (plugin->getNumPrograms() == 1, juce::String (plugin->getNumPrograms()) + " programs, expected 1"))
+        return;
+    log.expect (plugin->getProgramName (0) == "Default", "program 0 is named \"" + plugin->getProgramName (0) + "\"");
+    log.expect (plugin->getCurrentProgram() == 0, "current program " + juce::String (plugin->getCurrentProgram()));
+}
+
 } // namespace velmor::validate
