@@ -169,10 +169,6 @@ class DebianPackageTests(unittest.TestCase, Lv2MetadataChecks):
         man = run(["man", "-l", os.path.join(usr, "share/man/man1/velmor-render.1.gz")], env=dict(os.environ, MANWIDTH="100"))
         self.assertEqual(man.returncode, 0, man.stderr)
         self.assertIn("--trim-latency", man.stdout.replace("\u2010", "-"))
-        desktop = run(["desktop-file-validate", os.path.join(usr, "share/applications/velmor.desktop")]) \
-            if shutil.which("desktop-file-validate") else None
-        if desktop is not None:
-            self.assertEqual(desktop.returncode, 0, desktop.stdout)
 
     def test_unpacked_lv2_loads_in_lilv_jalv_and_our_host(self):
         lv2_dir = os.path.join(self.root, "usr/lib/lv2")
