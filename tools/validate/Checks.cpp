@@ -8,7 +8,7 @@ const std::vector<Check>& allChecks()
     static const std::vector<Check> checks {
         { "rates", "every rate 22.05-384 kHz x blocks 1-4096, re-prepared without release", false, checkRatesAndBlockSizes },
         { "variable-blocks", "block sizes changing within one run, 0 included", false, checkVariableBlockSizes },
-        { "oversized-block", "blocks twice the prepared size equal prepared-size blocks", false, checkOversizedBlock },
+        { "oversized-block", "blocks of up to 16x the prepared size equal prepared-size blocks", false, checkOversizedBlock },
         { "automation", "every parameter random every 32 samples", false, checkRandomAutomation },
         { "state-roundtrip", "get, set, get is byte-identical", false, checkStateRoundTrip },
         { "state-random", "random states round-trip every parameter", false, checkRandomStates },
