@@ -5,7 +5,9 @@
   continuous 0...1 controls; atom:Bool is the range hosts read as a switch;
 - scale points of discrete parameters carry normalised values (0...1) under the parameter's
   plain range (Hit Shape: 0...2), so a host labels the wrong values; they are moved to the plain
-  values, linearly, as the framework's choice, int and bool ranges are linear.
+  values, linearly, as the framework's choice, int and bool ranges are linear;
+- without a company e-mail the maintainer gets an empty foaf:mbox <>, which resolves to the
+  file's own path, and hosts show that path as the author's e-mail; it is left out.
 
     lv2_metadata.py Velmor.lv2
 """
@@ -37,6 +39,7 @@ MARK = "# Parameter ranges and scale points corrected by lv2_metadata.py\n"
 def fix(text):
     if text.startswith(MARK):  # already done: scale points must not be moved twice
         return text
+    text = re.sub(r"\n[ \t]*foaf:mbox <> ;", "", text)
     # The generator writes one subject per paragraph.
     blocks = text.split("\n\n")
     return MARK + "\n\n".join(fix_parameter(b) if re.search(r"\ba lv2:Parameter\b", b) else b for b in blocks)

@@ -67,6 +67,8 @@ class Lv2MetadataChecks:
         info = run(["lv2info", LV2_URI], env=env, timeout=60)
         self.assertEqual(info.returncode, 0, info.stderr)
         self.assertIn("Velmor", info.stdout)
+        self.assertIn("Author:            Sandovirelle", info.stdout)
+        self.assertNotIn("Author Email", info.stdout)  # none given; never the file's own path
         presets = info.stdout.split("Presets:")[1]
         self.assertIn("Default", presets)
 
