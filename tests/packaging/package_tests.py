@@ -100,8 +100,7 @@ class UserInstallTests(unittest.TestCase, Lv2MetadataChecks):
         out = run(["cmake", "--install", BUILD], env=dict(os.environ, DESTDIR=self.root))
         self.assertEqual(out.returncode, 0, out.stderr)
         home = self.root + os.path.expanduser("~")
-        installed = sorted(os.path.relpath(p, home) for p in glob.glob(home + "/**", recursive=True)
-                           if os.path.isfile(p))
+        installed = sorted(os.path.relpath(os.path.join(d, f), home) for d, _, files in os.walk(self.root) for f in files)
         self.assertIn(".vst3/Velmor.vst3/Contents/x86_64-linux/Velmor.so", installed)
         self.assertIn(".lv2/Velmor.lv2/libVelmor.so", installed)
         self.assertIn(".local/bin/velmor-render", installed)
@@ -157,7 +156,7 @@ class DebianPackageTests(unittest.TestCase, Lv2MetadataChecks):
             self.assertIn(library, depends)
 
     def test_lintian_reports_no_errors(self):
-        out = run(["lintian", "--no-tag-display-limit", self.deb], timeout=900)
+        out = run(["lintian", "--tag-display-limit", "0", "--info", self.deb], timeout=900)
         print(out.stdout + out.stderr)
         errors = [line for line in out.stdout.splitlines() if line.startswith("E:")]
         self.assertEqual(errors, [])
@@ -194,7 +193,7 @@ class DebianPackageTests(unittest.TestCase, Lv2MetadataChecks):
             self.assertNotIn("Failed", output)
         finally:
             jackd.terminate()
-            jackd.wait(timeout=20)
+            jackd.communicate(timeout=20)
 
 
 if __name__ == "__main__":
