@@ -101,7 +101,8 @@ void checkOversizedBlock (const Target& target, CheckLog& log)
     const int oversizedBlocks[] = { 512, 700, 4096, 257, 512, 1000 };
     const auto input = makeNoise (2, 44100, 1.0f, 5);
     juce::AudioBuffer<float> outputs[2];
-    int index = 0, next = 0;
+    int index = 0;
+    size_t next = 0;
     for (auto* plugin : { prepared.get(), oversized.get() })
     {
         engageEveryStage (*plugin);
