@@ -30,6 +30,31 @@ if (NOT "${VELMOR_JUCE_CLIENT}/juce_audio_plugin_client_VST3.cpp" IN_LIST velmor
 endif ()
 set_target_properties (juce_audio_plugin_client_VST3 PROPERTIES INTERFACE_SOURCES "${velmor_vst3_client_sources}")
 
+# The framework's headers are system headers for every target here: their warnings (about 140
+# in a build) are not ours to fix and drowned ours. A directory given both as -I and -isystem
+# is searched as a system one.
+include_directories (SYSTEM ${JUCE_MODULES_DIR}
+    $<TARGET_PROPERTY:juce_vst3_headers,INTERFACE_INCLUDE_DIRECTORIES>
+    $<TARGET_PROPERTY:juce_lilv_headers,INTERFACE_INCLUDE_DIRECTORIES>)
+
+# ... and its module sources, compiled into our targets in these directories, build quietly.
+function (velmor_quiet_juce_sources)
+    get_property (modules GLOBAL PROPERTY _juce_module_names)
+    foreach (kind VST3 LV2 Standalone)
+        list (APPEND modules juce_audio_plugin_client_${kind})
+    endforeach ()
+    set (sources)
+    foreach (module IN LISTS modules)
+        if (TARGET ${module})
+            get_target_property (module_sources ${module} INTERFACE_SOURCES)
+            if (module_sources)
+                list (APPEND sources ${module_sources})
+            endif ()
+        endif ()
+    endforeach ()
+    set_source_files_properties (${sources} DIRECTORY ${ARGN} PROPERTIES COMPILE_OPTIONS -w)
+endfunction ()
+
 # Debian's JUCE links neither libcurl, libvorbis nor libFLAC: leave those features out so
 # nothing ends up as an undefined symbol that only fails when a host loads the binary.
 set (VELMOR_JUCE_DEFINITIONS
