@@ -4,16 +4,18 @@ unpacked into a private root and run from there."""
 import glob
 import os
 import shutil
-import signal
 import subprocess
+import sys
 import tempfile
-import time
 import unittest
 
 import numpy as np
 from scipy.io import wavfile
 
 import lv2_ttl
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "host"))
+from render_tests import run_in_jalv  # noqa: E402  (the host tests' jalv runner)
 
 BUILD = os.environ.get("VELMOR_BUILD_DIR", "")
 RENDER = os.environ.get("VELMOR_RENDER", "")
@@ -177,23 +179,11 @@ class DebianPackageTests(unittest.TestCase, Lv2MetadataChecks):
         self.check_renders_like_the_build(os.path.join(self.root, "usr/bin/velmor-render"),
                                           os.path.join(lv2_dir, "Velmor.lv2"), self.tmp)
 
-        env = dict(os.environ, LV2_PATH=lv2_dir, JACK_NO_AUDIO_RESERVATION="1",
-                   JACK_DEFAULT_SERVER="velmor-deb-%d" % os.getpid())
-        jackd = subprocess.Popen(["jackd", "--no-realtime", "-d", "dummy", "-r", "48000", "-p", "256"],
-                                 env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
-        try:
-            time.sleep(1.5)
-            jalv = subprocess.Popen(["jalv", "-i", LV2_URI], env=env, stdin=subprocess.PIPE,
-                                    stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
-            time.sleep(3.0)
-            self.assertIsNone(jalv.poll(), "jalv exited early")
-            jalv.send_signal(signal.SIGINT)
-            output, _ = jalv.communicate(timeout=20)
-            self.assertIn("Velmor", output)
-            self.assertNotIn("Failed", output)
-        finally:
-            jackd.terminate()
-            jackd.communicate(timeout=20)
+        # jalv finds it by URI with only the unpacked folder on LV2_PATH, and runs it.
+        running, output = run_in_jalv(lv2_dir)
+        self.assertTrue(running, "jalv exited early:\n" + output)
+        self.assertIn("Velmor", output)
+        self.assertNotIn("Failed", output)
 
 
 if __name__ == "__main__":
