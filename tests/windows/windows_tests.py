@@ -213,8 +213,8 @@ class WindowsTests(unittest.TestCase):
         transcript = []
 
         def velmor_files():
-            return sorted(os.path.relpath(p, drive_c) for p in glob.glob(drive_c + "/**", recursive=True)
-                          if "velmor" in p.lower() or "sandovirelle" in p.lower())
+            paths = (os.path.relpath(p, drive_c) for p in glob.glob(drive_c + "/**", recursive=True))
+            return sorted(p for p in paths if "velmor" in p.lower() or "sandovirelle" in p.lower())
 
         def step(title, out):
             transcript.append("$ %s\n  exit %d %s" % (title, out.returncode, (out.stdout + out.stderr).strip()))
