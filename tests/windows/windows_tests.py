@@ -213,7 +213,10 @@ class WindowsTests(unittest.TestCase):
         transcript = []
 
         def velmor_files():
-            paths = (os.path.relpath(p, drive_c) for p in glob.glob(drive_c + "/**", recursive=True))
+            # Wine links the user's folders (Documents, Templates...) to the host's home, which
+            # is not the prefix: links are not followed.
+            paths = (os.path.relpath(os.path.join(d, n), drive_c) for d, dirs, files in os.walk(drive_c)
+                     for n in dirs + files)
             return sorted(p for p in paths if "velmor" in p.lower() or "sandovirelle" in p.lower())
 
         def step(title, out):
