@@ -1,6 +1,60 @@
 # JUCE from Debian's juce-modules-source, plus the settings every JUCE target here shares.
 find_package (JUCE CONFIG REQUIRED)
 
+# JUCE 7.0.5's VST3 client copies each host block into scratch channels sized for the maximum
+# block the host set up, without checking the block's length: a host that sends more (some do
+# in offline renders and at buffer-size changes) corrupts the heap before our processor runs.
+# Only the client can fix that, so a build copy of Debian's module gets one small patch and
+# the VST3 wrapper target compiles the copy's source.
+set (VELMOR_JUCE_CLIENT_PATCH ${PROJECT_SOURCE_DIR}/cmake/juce-vst3-oversized-blocks.patch)
+set (VELMOR_JUCE_CLIENT ${CMAKE_BINARY_DIR}/juce-patched/juce_audio_plugin_client)
+set_property (DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${VELMOR_JUCE_CLIENT_PATCH})
+if (${VELMOR_JUCE_CLIENT_PATCH} IS_NEWER_THAN ${VELMOR_JUCE_CLIENT}/.patched)
+    file (REMOVE_RECURSE ${VELMOR_JUCE_CLIENT})
+    file (COPY ${JUCE_MODULES_DIR}/juce_audio_plugin_client DESTINATION ${CMAKE_BINARY_DIR}/juce-patched)
+    find_program (VELMOR_PATCH_PROGRAM patch REQUIRED)
+    execute_process (COMMAND ${VELMOR_PATCH_PROGRAM} -p1 --forward --silent -d ${VELMOR_JUCE_CLIENT}
+                             -i ${VELMOR_JUCE_CLIENT_PATCH}
+                     RESULT_VARIABLE velmor_patch_result)
+    if (NOT velmor_patch_result EQUAL 0)
+        message (FATAL_ERROR "${VELMOR_JUCE_CLIENT_PATCH} does not apply to ${JUCE_MODULES_DIR}")
+    endif ()
+    file (TOUCH ${VELMOR_JUCE_CLIENT}/.patched)
+endif ()
+get_target_property (velmor_vst3_client_sources juce_audio_plugin_client_VST3 INTERFACE_SOURCES)
+list (TRANSFORM velmor_vst3_client_sources
+      REPLACE "^${JUCE_MODULES_DIR}/juce_audio_plugin_client/juce_audio_plugin_client_VST3\\.cpp$"
+              "${VELMOR_JUCE_CLIENT}/juce_audio_plugin_client_VST3.cpp")
+if (NOT "${VELMOR_JUCE_CLIENT}/juce_audio_plugin_client_VST3.cpp" IN_LIST velmor_vst3_client_sources)
+    message (FATAL_ERROR "the VST3 client's sources are not where this build expects them")
+endif ()
+set_target_properties (juce_audio_plugin_client_VST3 PROPERTIES INTERFACE_SOURCES "${velmor_vst3_client_sources}")
+
+# The framework's headers are system headers for every target here: their warnings (about 140
+# in a build) are not ours to fix and drowned ours. A directory given both as -I and -isystem
+# is searched as a system one.
+include_directories (SYSTEM ${JUCE_MODULES_DIR}
+    $<TARGET_PROPERTY:juce_vst3_headers,INTERFACE_INCLUDE_DIRECTORIES>
+    $<TARGET_PROPERTY:juce_lilv_headers,INTERFACE_INCLUDE_DIRECTORIES>)
+
+# ... and its module sources, compiled into our targets in these directories, build quietly.
+function (velmor_quiet_juce_sources)
+    get_property (modules GLOBAL PROPERTY _juce_module_names)
+    foreach (kind VST3 LV2 Standalone)
+        list (APPEND modules juce_audio_plugin_client_${kind})
+    endforeach ()
+    set (sources)
+    foreach (module IN LISTS modules)
+        if (TARGET ${module})
+            get_target_property (module_sources ${module} INTERFACE_SOURCES)
+            if (module_sources)
+                list (APPEND sources ${module_sources})
+            endif ()
+        endif ()
+    endforeach ()
+    set_source_files_properties (${sources} DIRECTORY ${ARGN} PROPERTIES COMPILE_OPTIONS -w)
+endfunction ()
+
 # Debian's JUCE links neither libcurl, libvorbis nor libFLAC: leave those features out so
 # nothing ends up as an undefined symbol that only fails when a host loads the binary.
 set (VELMOR_JUCE_DEFINITIONS

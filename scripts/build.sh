@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Configures and builds everything (plug-in formats, renderer, tests) into build/.
+# Configures and builds into build/: everything (plug-in formats, renderer, tests), or only the
+# targets given (e.g. scripts/build.sh --target velmor-render).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release ${VELMOR_CMAKE_ARGS:-} >/dev/null
-cmake --build build --parallel "$(nproc)"
+cmake --build build --parallel "$(nproc)" "$@"

@@ -1,20 +1,15 @@
 #!/usr/bin/env bash
-# The main job: set up, build, install the plug-ins for this user, and render the demo
-# through the installed VST3 (and once more with the console drive on).
+# The main job: set up, build the plug-ins and the renderer (not the tests), install them for
+# this user (cmake --install: ~/.vst3, ~/.lv2, ~/.local/bin), and render the demo through the
+# installed VST3 (and once more with the console drive on).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
-scripts/build.sh
-
-artefacts=build/plugin/Velmor_artefacts/Release
-mkdir -p "$HOME/.vst3" "$HOME/.lv2"
-rm -rf "$HOME/.vst3/Velmor.vst3" "$HOME/.lv2/Velmor.lv2"
-cp -r "$artefacts/VST3/Velmor.vst3" "$HOME/.vst3/"
-cp -r "$artefacts/LV2/Velmor.lv2" "$HOME/.lv2/"
-echo "installed $HOME/.vst3/Velmor.vst3 and $HOME/.lv2/Velmor.lv2"
+scripts/build.sh --target Velmor_VST3 Velmor_LV2 velmor-render
+cmake --install build
 
 mkdir -p out
-render=build/tools/velmor-render
+render="$HOME/.local/bin/velmor-render"
 "$render" --plugin "$HOME/.vst3/Velmor.vst3" --trim-latency --overwrite -o out/velmor-demo.wav
 echo
 "$render" --plugin "$HOME/.vst3/Velmor.vst3" --trim-latency --overwrite \

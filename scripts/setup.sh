@@ -10,13 +10,13 @@ packages=(
   libx11-dev libxcomposite-dev libxcursor-dev libxext-dev libxinerama-dev
   libxrandr-dev libxrender-dev libgl-dev
   googletest libgtest-dev libgmock-dev
-  lv2-dev lilv-utils jalv jackd2
+  lv2-dev lilv-utils jalv jackd2 serdi
   xvfb xauth x11-utils
   ffmpeg sox python3 python3-numpy python3-scipy
   libflac-dev libebur128-dev
   libbenchmark-dev lsp-plugins-lv2 x42-plugins valgrind
   clang-14 libclang-rt-14-dev
-  x11-apps dpkg-dev locales
+  x11-apps dpkg-dev locales patch lintian nsis
   g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64
 )
 

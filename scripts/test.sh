@@ -11,6 +11,8 @@ if command -v x86_64-w64-mingw32-g++-posix >/dev/null; then
   scripts/build-windows.sh
   export VELMOR_CMAKE_ARGS="-DVELMOR_WINDOWS_BUILD=$PWD/build-win"
 fi
+# Warnings in our own code fail the build here (the framework's are silenced).
+export VELMOR_CMAKE_ARGS="${VELMOR_CMAKE_ARGS:-} -DVELMOR_WERROR=ON"
 scripts/build.sh
 
 source scripts/xvfb.sh

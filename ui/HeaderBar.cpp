@@ -17,6 +17,18 @@ std::unique_ptr<juce::Drawable> loadEmblem()
         return juce::Drawable::createFromSVG (*xml);
     return {};
 }
+
+// Where the installers put LICENSE and THIRD-PARTY: the Windows installer's program folder,
+// this user's install (cmake --install) or the Debian package's documentation folder.
+juce::File licenceFolder()
+{
+   #if JUCE_WINDOWS
+    return juce::File::getSpecialLocation (juce::File::globalApplicationsDirectory).getChildFile ("Velmor");
+   #else
+    const auto user = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".local/share/doc/velmor");
+    return user.isDirectory() ? user : juce::File ("/usr/share/doc/velmor");
+   #endif
+}
 } // namespace
 
 HeaderBar::HeaderBar (VelmorAudioProcessor& p, GlobalControls& c)
@@ -68,6 +80,10 @@ juce::String HeaderBar::aboutMessage() const
     message << "Velmor " << JucePlugin_VersionString << utf8 (u8"  ·  Sandovirelle\n\n")
             << (english ? utf8 ("Channel strip: filters, console EQ, gate, transients and compressor.")
                         : utf8 ("Tira de canal: filtros, EQ de consola, puerta, transitorios y compresor."))
+            << "\n\n"
+            << (english ? utf8 ("Free software under the GNU GPL, version 3 or later. Licence and third-party notices (LICENSE, THIRD-PARTY) in:")
+                        : utf8 (u8"Software libre bajo la GNU GPL, versión 3 o posterior. Licencia y avisos de terceros (LICENSE, THIRD-PARTY) en:"))
+            << "\n" << licenceFolder().getFullPathName()
             << "\n\n" << (english ? "User presets in:" : "Presets de usuario en:") << "\n"
             << processor.getPresetsFolder().getFullPathName();
     return message;

@@ -23,6 +23,28 @@ def run(args, cwd=None, timeout=240):
     return subprocess.run(args, cwd=cwd, capture_output=True, text=True, timeout=timeout)
 
 
+def run_in_jalv(lv2_dir, seconds=3.0):
+    """Runs Velmor in jalv on a dummy JACK server, with only lv2_dir on LV2_PATH; returns whether
+    it was still running after that many seconds, and its output."""
+    env = dict(os.environ, LV2_PATH=lv2_dir, JACK_NO_AUDIO_RESERVATION="1",
+               JACK_DEFAULT_SERVER="velmor-test-%d" % os.getpid())
+    jackd = subprocess.Popen(["jackd", "--no-realtime", "-d", "dummy", "-r", "48000", "-p", "256"],
+                             env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    try:
+        time.sleep(1.5)
+        jalv = subprocess.Popen(["jalv", "-i", LV2_URI], env=env, stdin=subprocess.PIPE,
+                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        time.sleep(seconds)
+        running = jalv.poll() is None
+        if running:
+            jalv.send_signal(signal.SIGINT)
+        output, _ = jalv.communicate(timeout=20)
+        return running, output
+    finally:
+        jackd.terminate()
+        jackd.communicate(timeout=20)
+
+
 def write_wav(path, data, rate):
     wavfile.write(path, rate, np.asarray(data, dtype=np.float32))
 
@@ -497,23 +519,10 @@ class HostTests(unittest.TestCase):
         self.assertGreater(np.max(np.abs(va)), 0.1)
 
     def test_lv2_runs_in_jalv(self):
-        env = dict(os.environ, LV2_PATH=os.path.dirname(LV2), JACK_NO_AUDIO_RESERVATION="1",
-                   JACK_DEFAULT_SERVER="velmor-test-%d" % os.getpid())
-        jackd = subprocess.Popen(["jackd", "--no-realtime", "-d", "dummy", "-r", "48000", "-p", "256"],
-                                 env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
-        try:
-            time.sleep(1.5)
-            jalv = subprocess.Popen(["jalv", "-i", LV2_URI], env=env, stdin=subprocess.PIPE,
-                                    stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
-            time.sleep(3.0)
-            self.assertIsNone(jalv.poll(), "jalv exited early")
-            jalv.send_signal(signal.SIGINT)
-            output, _ = jalv.communicate(timeout=20)
-            self.assertIn("Velmor", output)
-            self.assertNotIn("Failed", output)
-        finally:
-            jackd.terminate()
-            jackd.wait(timeout=20)
+        running, output = run_in_jalv(os.path.dirname(LV2))
+        self.assertTrue(running, "jalv exited early:\n" + output)
+        self.assertIn("Velmor", output)
+        self.assertNotIn("Failed", output)
 
 
 if __name__ == "__main__":

@@ -375,8 +375,15 @@ TEST (AboutWindow, MessageInTheLanguage)
     const auto message = f.content().getHeader().aboutMessage();
     EXPECT_TRUE (message.startsWith (utf8 (u8"Velmor 0.1.0  ·  Sandovirelle\n\nTira de canal: filtros,"))) << message;
     EXPECT_TRUE (message.endsWith ("Presets de usuario en:\n" + f.processor.getPresetsFolder().getFullPathName()));
+    EXPECT_TRUE (message.contains (utf8 (u8"Software libre bajo la GNU GPL, versión 3 o posterior.")));
     velmor::setEnglish (true);
-    EXPECT_TRUE (f.content().getHeader().aboutMessage().contains ("\n\nChannel strip: filters, console EQ, gate, transients and compressor.\n\nUser presets in:\n"));
+    const auto english = f.content().getHeader().aboutMessage();
+    EXPECT_TRUE (english.contains ("\n\nChannel strip: filters, console EQ, gate, transients and compressor.\n\nFree software under the GNU GPL"));
+    // The licence's folder, as installed on this platform, before the presets' one.
+    EXPECT_TRUE (english.contains ("(LICENSE, THIRD-PARTY) in:\n/usr/share/doc/velmor\n\nUser presets in:\n")
+                 || english.contains ("(LICENSE, THIRD-PARTY) in:\n" + juce::File::getSpecialLocation (juce::File::userHomeDirectory)
+                                          .getChildFile (".local/share/doc/velmor").getFullPathName() + "\n\nUser presets in:\n"))
+        << english;
 }
 
 TEST (EditorWindow, OpeningAndClosingTwentyTimesLeavesNothingBehind)

@@ -1,11 +1,13 @@
 """The Windows build, cross-compiled here, checked as a DLL and run under Wine."""
 
+import glob
 import os
 import re
 import shutil
 import subprocess
 import tempfile
 import unittest
+import zipfile
 
 import numpy as np
 from scipy.io import wavfile
@@ -18,6 +20,9 @@ WIN_DLL = os.path.join(WIN_VST3, "Contents/x86_64-win/Velmor.vst3")
 WIN_RENDER = os.path.join(WIN_BUILD, "tools/velmor-render.exe")
 WIN_PROBE = os.path.join(WIN_BUILD, "tools/velmor-platform-probe.exe")
 OBJDUMP = "x86_64-w64-mingw32-objdump"
+WIN_PACKAGES = os.path.join(WIN_BUILD, "packages")
+INSTALLED_VST3 = r"C:\Program Files\Common Files\VST3\Velmor.vst3"
+UNINSTALL_KEY = r"[Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Velmor]"
 
 _prefix = None
 
@@ -190,6 +195,92 @@ class WindowsTests(unittest.TestCase):
                              capture_output=True, check=True, timeout=60).stdout
         pixels = np.frombuffer(raw, dtype=np.uint8)
         self.assertGreater(len(np.unique(pixels)), 16)
+
+    def package(self, pattern):
+        found = glob.glob(os.path.join(WIN_PACKAGES, pattern))
+        self.assertEqual(len(found), 1, "expected one %s in %s" % (pattern, WIN_PACKAGES))
+        return found[0]
+
+    def test_zip_holds_the_bundle_the_licence_and_an_install_note(self):
+        with zipfile.ZipFile(self.package("Velmor-*-win64.zip")) as z:
+            names = set(z.namelist())
+            for name in ("Velmor/Velmor.vst3/Contents/x86_64-win/Velmor.vst3", "Velmor/LICENSE.txt",
+                         "Velmor/THIRD-PARTY.txt", "Velmor/INSTALL.txt"):
+                self.assertIn(name, names)
+            with open(WIN_DLL, "rb") as f:
+                self.assertEqual(z.read("Velmor/Velmor.vst3/Contents/x86_64-win/Velmor.vst3"), f.read())
+            note = z.read("Velmor/INSTALL.txt").decode()
+            self.assertIn("C:\\Program Files\\Common Files\\VST3", note)
+            self.assertIn("\r\n", note)
+            self.assertIn("GNU General Public License", z.read("Velmor/LICENSE.txt").decode())
+
+    def test_installer_installs_silently_renders_and_uninstalls_without_a_trace(self):
+        installer = self.package("Velmor-*-win64-setup.exe")
+        prefix = tempfile.mkdtemp(prefix="velmor-wine-installer-")
+        drive_c = os.path.join(prefix, "drive_c")
+        registry = os.path.join(prefix, "system.reg")
+        transcript = []
+
+        def velmor_files():
+            # Wine links the user's folders (Documents, Templates...) to the host's home, which
+            # is not the prefix: links are not followed.
+            paths = (os.path.relpath(os.path.join(d, n), drive_c) for d, dirs, files in os.walk(drive_c)
+                     for n in dirs + files)
+            return sorted(p for p in paths if "velmor" in p.lower() or "sandovirelle" in p.lower())
+
+        def step(title, out):
+            transcript.append("$ %s\n  exit %d %s" % (title, out.returncode, (out.stdout + out.stderr).strip()))
+            self.assertEqual(out.returncode, 0, out.stdout + out.stderr)
+
+        try:
+            create_prefix(prefix)
+            self.assertEqual(velmor_files(), [])
+            step("wine %s /S" % os.path.basename(installer), wine([winpath(installer), "/S"], prefix=prefix))
+            files = velmor_files()
+            transcript.append("installed:\n  " + "\n  ".join(files))
+            # The 64-bit folders, not the WOW64 ones.
+            dll = os.path.join(drive_c, "Program Files/Common Files/VST3/Velmor.vst3/Contents/x86_64-win/Velmor.vst3")
+            with open(dll, "rb") as a, open(WIN_DLL, "rb") as b:
+                self.assertEqual(a.read(), b.read())
+            for name in ("LICENSE.txt", "THIRD-PARTY.txt", "Uninstall.exe"):
+                self.assertIn("Program Files/Velmor/" + name, files)
+            self.assertFalse([f for f in files if f.startswith("Program Files (x86)")], files)
+            with open(registry, encoding="utf-8", errors="replace") as f:
+                reg = f.read()
+            self.assertIn(UNINSTALL_KEY, reg)
+            entry = reg.split(UNINSTALL_KEY)[1].split("\n[")[0]
+            self.assertIn('"DisplayName"="Velmor', entry)
+            self.assertIn('"UninstallString"="\\"C:\\\\Program Files\\\\Velmor\\\\Uninstall.exe\\""', entry)
+            self.assertNotIn("Wow6432Node\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Uninstall\\\\Velmor", reg)
+
+            # The installed copy renders what the Linux build renders.
+            settings = ["--set", "console=on", "--set", "drive=18", "--set", "comp_on=on", "--set", "hpf=50",
+                        "--trim-latency"]
+            linux = self.render_linux(*settings, "-o", self.path("linux-installed.wav"))
+            self.assertEqual(linux.returncode, 0, linux.stderr)
+            step("wine velmor-render.exe --plugin \"%s\"" % INSTALLED_VST3,
+                 wine([WIN_RENDER, "--plugin", INSTALLED_VST3, "--quiet", *settings, "-o",
+                       winpath(self.path("win-installed.wav"))], prefix=prefix))
+            la, wa = read_wav(self.path("linux-installed.wav")), read_wav(self.path("win-installed.wav"))
+            self.assertEqual(la.shape, wa.shape)
+            self.assertLess(np.max(np.abs(la - wa)), 1e-6)
+
+            step("wine \"C:\\Program Files\\Velmor\\Uninstall.exe\" /S",
+                 wine([r"C:\Program Files\Velmor\Uninstall.exe", "/S"], prefix=prefix))
+            remaining = velmor_files()
+            transcript.append("left after uninstalling: %s" % (remaining or "nothing"))
+            self.assertEqual(remaining, [])
+            with open(registry, encoding="utf-8", errors="replace") as f:
+                self.assertNotIn("velmor", f.read().lower())
+        finally:
+            print("\n".join(transcript))
+            evidence = os.environ.get("VELMOR_EVIDENCE_DIR")
+            if evidence:
+                os.makedirs(evidence, exist_ok=True)
+                with open(os.path.join(evidence, "windows-installer.txt"), "w") as f:
+                    f.write("\n".join(transcript) + "\n")
+            subprocess.run(["wineserver", "-k"], env=wine_env(prefix), capture_output=True, timeout=60)
+            shutil.rmtree(prefix, ignore_errors=True)
 
 
 if __name__ == "__main__":

@@ -257,10 +257,21 @@ std::optional<Options> parseCommandLine (const juce::StringArray& args, juce::St
 
     if (options.plugin == juce::File())
     {
-        const juce::File built (VELMOR_BUILT_VST3);
-        options.plugin = built.exists() ? built
-                                        : juce::File::getSpecialLocation (juce::File::userHomeDirectory)
-                                              .getChildFile (".vst3/Velmor.vst3");
+        // The build's own copy, else this user's installed one, else the system's (a package).
+        const auto user = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".vst3/Velmor.vst3");
+       #if JUCE_WINDOWS
+        const auto system = juce::File::getSpecialLocation (juce::File::globalApplicationsDirectory)
+                                .getChildFile ("Common Files/VST3/Velmor.vst3");
+       #else
+        const juce::File system ("/usr/lib/vst3/Velmor.vst3");
+       #endif
+        options.plugin = user;
+        for (const auto& candidate : { juce::File (VELMOR_BUILT_VST3), user, system })
+            if (candidate.exists())
+            {
+                options.plugin = candidate;
+                break;
+            }
     }
     return options;
 }

@@ -31,6 +31,7 @@ void checkStateRoundTrip (const Target&, CheckLog&);
 void checkRandomStates (const Target&, CheckLog&);
 void checkParameterTexts (const Target&, CheckLog&);
 void checkStateFromOtherThread (const Target&, CheckLog&);
+void checkPrograms (const Target&, CheckLog&);
 
 // Buses (LayoutChecks.cpp)
 void checkBusLayouts (const Target&, CheckLog&);

@@ -2,6 +2,7 @@
 
 #include "tools/render/PluginHost.h"
 
+#include <iterator>
 #include <random>
 
 namespace velmor::validate
@@ -96,25 +97,29 @@ void checkOversizedBlock (const Target& target, CheckLog& log)
     if (prepared == nullptr || oversized == nullptr)
         return;
 
+    // Twice the maximum, and sizes that are no multiple of it, up to sixteen times it.
+    const int oversizedBlocks[] = { 512, 700, 4096, 257, 512, 1000 };
     const auto input = makeNoise (2, 44100, 1.0f, 5);
     juce::AudioBuffer<float> outputs[2];
     int index = 0;
+    size_t next = 0;
     for (auto* plugin : { prepared.get(), oversized.get() })
     {
         engageEveryStage (*plugin);
         plugin->prepareToPlay (44100.0, 256);
-        const int hostBlock = plugin == prepared.get() ? 256 : 512;
-        outputs[index++] = processInBlocks (*plugin, input, [hostBlock] { return hostBlock; });
+        outputs[index++] = plugin == prepared.get()
+                               ? processInBlocks (*plugin, input, [] { return 256; })
+                               : processInBlocks (*plugin, input, [&] { return oversizedBlocks[next++ % std::size (oversizedBlocks)]; });
     }
 
     OutputScan scan;
     scan.add (outputs[1]);
-    log.expect (scan.clean(), "blocks of 512 after preparing for 256: " + scan.describe());
+    log.expect (scan.clean(), "blocks of 257-4096 after preparing for 256: " + scan.describe());
     for (int ch = 0; ch < 2; ++ch)
         for (int i = 0; i < input.getNumSamples(); ++i)
             if (outputs[0].getSample (ch, i) != outputs[1].getSample (ch, i))
             {
-                log.fail ("blocks of 512 after preparing for 256 differ from blocks of 256 at sample " + juce::String (i)
+                log.fail ("blocks of 257-4096 after preparing for 256 differ from blocks of 256 at sample " + juce::String (i)
                           + ", channel " + juce::String (ch));
                 return;
             }

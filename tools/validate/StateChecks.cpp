@@ -3,6 +3,9 @@
 #include "plugin/ParameterTable.h"
 #include "tools/render/PluginHost.h"
 
+#include <pluginterfaces/vst/ivstcomponent.h>
+#include <pluginterfaces/vst/ivstunits.h>
+
 #include <algorithm>
 
 #include <atomic>
@@ -202,6 +205,62 @@ void checkStateFromOtherThread (const Target& target, CheckLog& log)
     log.expect (scan.clean(), "output while states changed: " + scan.describe());
     log.expect (saveState (*plugin) == stateB, "after the last restore the state is not the one restored");
     log.note (juce::String (blocks.load()) + " blocks processed during 41 restores");
+}
+
+namespace
+{
+    // The names in a VST3's program lists, read through its IUnitInfo as strict hosts do (the
+    // framework's host lists programs only behind a program-change parameter, which a plug-in
+    // with one program does not have).
+    juce::StringArray vst3ProgramNames (juce::AudioPluginInstance& plugin)
+    {
+        struct Visitor : juce::ExtensionsVisitor
+        {
+            void visitVST3Client (const VST3Client& client) override
+            {
+                using namespace Steinberg;
+                auto* component = client.getIComponentPtr();
+                Vst::IUnitInfo* units = nullptr;
+                if (component == nullptr
+                    || component->queryInterface (Vst::IUnitInfo::iid, reinterpret_cast<void**> (&units)) != kResultOk
+                    || units == nullptr)
+                    return;
+                for (int32 list = 0; list < units->getProgramListCount(); ++list)
+                {
+                    Vst::ProgramListInfo info {};
+                    if (units->getProgramListInfo (list, info) != kResultOk)
+                        continue;
+                    for (int32 program = 0; program < info.programCount; ++program)
+                    {
+                        Vst::String128 name {};
+                        units->getProgramName (info.id, program, name);
+                        names.add (juce::String (juce::CharPointer_UTF16 (reinterpret_cast<const juce::CharPointer_UTF16::CharType*> (name))));
+                    }
+                }
+                units->release();
+            }
+
+            juce::StringArray names;
+        } visitor;
+        plugin.getExtensions (visitor);
+        return visitor.names;
+    }
+} // namespace
+
+void checkPrograms (const Target& target, CheckLog& log)
+{
+    // Hosts list programs (LV2: presets) by name: strict validators fail a blank one, and a
+    // host shows it as an empty entry.
+    auto plugin = loadInstance (target, log);
+    if (plugin == nullptr)
+        return;
+    juce::StringArray names;
+    if (target.isVst3())
+        names = vst3ProgramNames (*plugin);
+    else
+        for (int i = 0; i < plugin->getNumPrograms(); ++i)
+            names.add (plugin->getProgramName (i));
+    log.expect (names == juce::StringArray ("Default"), "programs: \"" + names.joinIntoString ("\", \"") + "\" (expected one, \"Default\")");
 }
 
 } // namespace velmor::validate
