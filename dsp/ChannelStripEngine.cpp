@@ -1,4 +1,5 @@
 #include "ChannelStripEngine.h"
+#include "DspMath.h"
 
 #include "Smoothing.h"
 
@@ -11,7 +12,6 @@ namespace velmor
 
 namespace
 {
-    double dbToGain (double db) noexcept { return std::pow (10.0, db / 20.0); }
     double onOff (bool flag) noexcept { return flag ? 1.0 : 0.0; }
 }
 

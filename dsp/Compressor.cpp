@@ -1,4 +1,5 @@
 #include "Compressor.h"
+#include "DspMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,7 +9,6 @@ namespace velmor
 
 namespace
 {
-    constexpr double pi = 3.14159265358979323846;
     constexpr double glideMs = 20.0;
     constexpr double slowAttackFloorMs = 50.0;
     constexpr double slowAttackFactor = 20.0;
@@ -20,8 +20,6 @@ namespace
     {
         return ms <= 0.0 ? 1.0 : 1.0 - std::exp (-1.0 / (ms * 0.001 * fs));
     }
-
-    double dbToGain (double db) noexcept { return std::pow (10.0, db / 20.0); }
 }
 
 void Compressor::prepare (double fs) noexcept

@@ -1,4 +1,5 @@
 #include "Gate.h"
+#include "DspMath.h"
 
 #include "Smoothing.h"
 
@@ -84,7 +85,7 @@ double Gate::processSample (double& left, double& right) noexcept
         if (gainDb != cachedGainDb)
         {
             cachedGainDb = gainDb;
-            cachedGain = std::pow (10.0, gainDb / 20.0);
+            cachedGain = dbToGain (gainDb);
         }
         left *= cachedGain;
         right *= cachedGain;

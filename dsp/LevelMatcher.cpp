@@ -1,4 +1,5 @@
 #include "LevelMatcher.h"
+#include "DspMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,7 +16,6 @@ namespace velmor
 
 LevelMatcher::KWeighting LevelMatcher::KWeighting::design (double sr) noexcept
 {
-    constexpr double pi = 3.14159265358979323846;
     KWeighting kw;
 
     {
@@ -195,7 +195,7 @@ double LevelMatcher::nextGain (bool enabled) noexcept
             compDb = 0.0;
 
         prevGain = curGain;
-        curGain = compDb == 0.0 ? 1.0 : std::pow (10.0, compDb / 20.0);
+        curGain = compDb == 0.0 ? 1.0 : dbToGain (compDb);
     }
 
     phase = (phase + 1) % segmentLength;

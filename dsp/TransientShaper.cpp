@@ -1,4 +1,5 @@
 #include "TransientShaper.h"
+#include "DspMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -187,7 +188,7 @@ void TransientShaper::processDetected (double x, double& left, double& right) no
 
     if (gainDb != 0.0)
     {
-        const double g = std::pow (10.0, gainDb / 20.0);
+        const double g = dbToGain (gainDb);
         left *= g;
         right *= g;
     }
