@@ -56,14 +56,15 @@ void LevelMatcher::KWeighting::clear() noexcept
     highPass.s1 = highPass.s2 = 0.0;
 }
 
-void LevelMatcher::prepare (double sr) noexcept
+void LevelMatcher::prepare (const PrepareSpec& spec) noexcept
 {
+    const double sr = spec.sampleRate;
+    path = spec.path;
     for (auto& f : filters)
         f = KWeighting::design (sr);
 
     powerCoeff = std::exp (-1.0 / (1.5 * sr));
     gainCoeff = std::exp (-double (segmentLength) / (0.4 * sr));
-    reset();
 }
 
 void LevelMatcher::clearMeasurement() noexcept
@@ -112,7 +113,7 @@ double LevelMatcher::processSample (double dryL, double dryR, double wetL, doubl
 }
 
 void LevelMatcher::processBlock (const double* dryL, const double* dryR, const double* wetL, const double* wetR,
-                                 int n, bool enabled, double* gains, ProcessingPath path) noexcept
+                                 int n, bool enabled, double* gains) noexcept
 {
 #if VELMOR_X86
     if (enabled && path != ProcessingPath::scalar)

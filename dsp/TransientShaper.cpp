@@ -27,16 +27,24 @@ namespace
     constexpr double contributionLimitDb = 24.0;
 }
 
-void TransientShaper::configure (const TransientSettings& newSettings, double fs) noexcept
+void TransientShaper::prepare (const PrepareSpec& spec) noexcept
+{
+    sampleRate = spec.sampleRate;
+    pairedDetector = spec.path != ProcessingPath::scalar;
+    deriveCoefficients();
+}
+
+void TransientShaper::configure (const TransientSettings& newSettings) noexcept
 {
     // Called every block: unchanged settings leave every coefficient as it is.
-    if (configured && fs == sampleRate && identical (newSettings, settings))
+    if (identical (newSettings, settings))
         return;
-    configured = true;
-
     settings = newSettings;
-    sampleRate = fs;
+    deriveCoefficients();
+}
 
+void TransientShaper::deriveCoefficients() noexcept
+{
     for (auto* chain : { detectorL, detectorR })
     {
         chain[0].setCutoff (settings.detectHpHz, sampleRate);
