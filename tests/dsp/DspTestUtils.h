@@ -3,14 +3,13 @@
 // Small shared helpers for the engine tests: signals, levels, and an engine prepared at 48 kHz.
 
 #include "ChannelStripEngine.h"
+#include "DspMath.h"
 
 #include <cmath>
 #include <vector>
 
 namespace velmor::test
 {
-
-constexpr double pi = 3.14159265358979323846;
 
 // A stage made ready as the engine makes one: prepared, then reset.
 template <typename Stage>
