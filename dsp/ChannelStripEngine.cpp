@@ -1,4 +1,5 @@
 #include "ChannelStripEngine.h"
+#include "DspMath.h"
 
 #include "Smoothing.h"
 
@@ -11,7 +12,6 @@ namespace velmor
 
 namespace
 {
-    double dbToGain (double db) noexcept { return std::pow (10.0, db / 20.0); }
     double onOff (bool flag) noexcept { return flag ? 1.0 : 0.0; }
 }
 
@@ -23,18 +23,16 @@ void ChannelStripEngine::prepare (double sr, int blockSize)
     if (pathForced && ! cpuRuns (forcedPath))
         path = bestProcessingPath();
 
-    eqBank.prepare (sr);
-
-    gate.configure (gate.getSettings(), sr);
-    gate.reset();
-
-    transientShaper.setProcessingPath (path);
-    transientShaper.reset();
-    transientShaper.configure (transientShaper.getSettings(), sr);
-
-    compressor.prepare (sr);
-    limiter.prepare (sr);
-    levelMatcher.prepare (sr);
+    const PrepareSpec spec { sr, maxBlockSize, path };
+    eqBank.prepare (spec);
+    gate.prepare (spec);
+    transientShaper.prepare (spec);
+    compressor.prepare (spec);
+    consoleDrive.prepare (spec);
+    consoleBus.prepare (spec);
+    limiter.prepare (spec);
+    levelMatcher.prepare (spec);
+    resetStages();
 
     const auto latency = static_cast<size_t> (getLatencySamples());
     const auto blockLength = static_cast<size_t> (maxBlockSize);
@@ -55,25 +53,16 @@ void ChannelStripEngine::prepare (double sr, int blockSize)
 
 void ChannelStripEngine::reset() noexcept
 {
-    asleep = false;  // first, so that setParameters reaches the stages
-    setParameters (params);
-    eqBank.reset();
-    gate.reset();
-    transientShaper.reset();
-    compressor.reset();
-    limiter.reset();
-    levelMatcher.reset();
-    consoleDrive.reset();
-    consoleBus.reset();
+    asleep = false;
+    configureStages (params);
+    resetStages();
 
     std::fill (dryBufL.begin(), dryBufL.end(), 0.0);
     std::fill (dryBufR.begin(), dryBufR.end(), 0.0);
     silentSamples = 0;
-    initialised = false;
 
-    // With initialised false every smoother and ramp jumps to its target…
-    setParameters (params);
-    // …and the next host block's snapshot jumps as well instead of gliding.
+    jumpToTargets();
+    // The next host block's snapshot jumps as well instead of gliding.
     initialised = false;
 }
 
@@ -86,21 +75,35 @@ void ChannelStripEngine::setParameters (const ChannelStripParams& p) noexcept
     if (asleep)
         return;
 
-    eqBank.update (p.eq);
-    if (! initialised)
-        eqBank.reset();
+    configureStages (p);
+    if (initialised)
+        return;
+
+    // The first snapshot after prepare or reset lands at once, the EQ without its glide.
+    eqBank.reset();
+    jumpToTargets();
+    initialised = true;
+}
+
+void ChannelStripEngine::configureStages (const ChannelStripParams& p) noexcept
+{
+    eqBank.configure (p.eq);
 
     // Gate and compressor always run switched on; gate_on / comp_on act through their mix ramps.
     auto gateSettings = p.gate;
     gateSettings.gate_on = true;
-    gate.configure (gateSettings, sampleRate);
+    gate.configure (gateSettings);
+
+    transientShaper.configure (p.transient);
 
     auto compSettings = p.comp;
     compSettings.on = true;
-    compressor.configure (compSettings, sampleRate);
+    compressor.configure (compSettings);
 
-    transientShaper.configure (p.transient, sampleRate);
-    limiter.configure();
+    consoleDrive.configure ({});
+    consoleBus.configure ({});
+    limiter.configure ({});
+    levelMatcher.configure ({});
 
     if (! sameBits (p.input, inputTargetDb))
     {
@@ -112,10 +115,23 @@ void ChannelStripEngine::setParameters (const ChannelStripParams& p) noexcept
         outputTargetDb = p.output;
         outputGainTarget = dbToGain (p.output);
     }
+}
 
-    if (initialised)
-        return;
+void ChannelStripEngine::resetStages() noexcept
+{
+    eqBank.reset();
+    gate.reset();
+    transientShaper.reset();
+    compressor.reset();
+    consoleDrive.reset();
+    consoleBus.reset();
+    limiter.reset();
+    levelMatcher.reset();
+}
 
+void ChannelStripEngine::jumpToTargets() noexcept
+{
+    const auto& p = params;
     inputGain = inputGainTarget;
     outputGain = outputGainTarget;
     driveDb = p.drive;
@@ -129,7 +145,6 @@ void ChannelStripEngine::setParameters (const ChannelStripParams& p) noexcept
     dynBeforeEqActive = p.dyn_before_eq;
     scIntActive = p.comp.scInt;
     routingFade = 1.0;
-    initialised = true;
 }
 
 void ChannelStripEngine::process (double* left, double* right, int numSamples) noexcept
@@ -308,7 +323,7 @@ void ChannelStripEngine::runOutputStage (double* left, double* right, int n, Blo
     else
     {
         // The smallest gain in dB is the dB of the smallest gain.
-        const double lowest = limiter.processBlock (left, right, n, ! params.guard, path);
+        const double lowest = limiter.processBlock (left, right, n, ! params.guard);
         levels.limiterGainDb = lowest >= 1.0 ? 0.0 : 20.0 * std::log10 (std::max (lowest, 1.0e-9));
     }
 
@@ -375,7 +390,7 @@ void ChannelStripEngine::runPreLimiter (double* left, double* right, int n) noex
 
     // The level match measures what the console made of the block; its gain and the output
     // gain then apply in the order the two multiplications always had.
-    levelMatcher.processBlock (dryL, dryR, left, right, n, params.level_match, matchGains.data(), path);
+    levelMatcher.processBlock (dryL, dryR, left, right, n, params.level_match, matchGains.data());
     for (int i = 0; i < n; ++i)
     {
         const double match = matchGains[(size_t) i];

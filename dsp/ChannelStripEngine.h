@@ -19,6 +19,13 @@ namespace velmor
 
 // The whole double-precision stereo signal chain. prepare() sizes every buffer; after that
 // setParameters() and process() neither allocate nor lock.
+//
+// Every stage has the same lifecycle (PrepareSpec.h), always driven in this order:
+//   prepare()        every stage prepare (spec), then every stage reset();
+//   setParameters()  every stage configure (its settings); the first snapshot after prepare or
+//                    reset also resets the EQ and sets every glide and ramp to its target;
+//   reset()          every stage configure (the stored snapshot), every stage reset(), then the
+//                    glides and ramps to their targets.
 class ChannelStripEngine
 {
 public:
@@ -53,6 +60,9 @@ private:
     void runPreLimiter (double* left, double* right, int numSamples) noexcept;
     void runDryMixes (double* left, double* right, int numSamples, BlockLevels& levels) noexcept;
     void publish (const BlockLevels& levels) noexcept;
+    void configureStages (const ChannelStripParams& p) noexcept;
+    void resetStages() noexcept;
+    void jumpToTargets() noexcept;
 
     ProcessingPath path = ProcessingPath::scalar;
     ProcessingPath forcedPath = ProcessingPath::scalar;

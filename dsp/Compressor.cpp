@@ -1,4 +1,5 @@
 #include "Compressor.h"
+#include "DspMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,7 +9,6 @@ namespace velmor
 
 namespace
 {
-    constexpr double pi = 3.14159265358979323846;
     constexpr double glideMs = 20.0;
     constexpr double slowAttackFloorMs = 50.0;
     constexpr double slowAttackFactor = 20.0;
@@ -20,42 +20,22 @@ namespace
     {
         return ms <= 0.0 ? 1.0 : 1.0 - std::exp (-1.0 / (ms * 0.001 * fs));
     }
-
-    double dbToGain (double db) noexcept { return std::pow (10.0, db / 20.0); }
 }
 
-void Compressor::prepare (double fs) noexcept
+void Compressor::prepare (const PrepareSpec& spec) noexcept
 {
-    sampleRate = fs;
-    coeffs.glide = onePole (glideMs, fs);
-    reset();
+    sampleRate = spec.sampleRate;
+    coeffs.glide = onePole (glideMs, sampleRate);
+    deriveCoefficients();
 }
 
-void Compressor::configure (const CompressorSettings& newSettings, double fs) noexcept
+void Compressor::configure (const CompressorSettings& newSettings) noexcept
 {
     // Called every block: unchanged settings derive exactly what is already in place.
-    if (configured && ! smoothedNeedInit && fs == sampleRate && identical (newSettings, settings))
+    if (identical (newSettings, settings))
         return;
-    configured = true;
-
     settings = newSettings;
-    sampleRate = fs;
-    curve = deriveCompressorCurve (settings);
-
-    coeffs.attack = onePole (curve.attackMs, fs);
-    coeffs.release = onePole (curve.releaseMs, fs);
-    coeffs.slowAttack = onePole (std::max (slowAttackFloorMs, slowAttackFactor * curve.attackMs), fs);
-    coeffs.slowRelease = onePole (curve.autoReleaseMs, fs);
-    coeffs.rms = onePole (curve.rmsMs, fs);
-    coeffs.sidechainHp = settings.hpscHz > sidechainHpMinHz ? 1.0 - std::exp (-2.0 * pi * settings.hpscHz / fs) : 0.0;
-    makeupTarget = dbToGain (curve.makeupDb);
-
-    if (smoothedNeedInit)
-    {
-        makeupGain = makeupTarget;
-        mix = curve.mix;
-        smoothedNeedInit = false;
-    }
+    deriveCoefficients();
 
     // Both envelopes restart from the gain in use, so toggling auto release does not jump.
     const bool slowActive = curve.autoReleaseMs > 0.0;
@@ -70,12 +50,27 @@ void Compressor::configure (const CompressorSettings& newSettings, double fs) no
     }
 }
 
+void Compressor::deriveCoefficients() noexcept
+{
+    const double fs = sampleRate;
+    curve = deriveCompressorCurve (settings);
+
+    coeffs.attack = onePole (curve.attackMs, fs);
+    coeffs.release = onePole (curve.releaseMs, fs);
+    coeffs.slowAttack = onePole (std::max (slowAttackFloorMs, slowAttackFactor * curve.attackMs), fs);
+    coeffs.slowRelease = onePole (curve.autoReleaseMs, fs);
+    coeffs.rms = onePole (curve.rmsMs, fs);
+    coeffs.sidechainHp = settings.hpscHz > sidechainHpMinHz ? 1.0 - std::exp (-2.0 * pi * settings.hpscHz / fs) : 0.0;
+    makeupTarget = dbToGain (curve.makeupDb);
+}
+
 void Compressor::reset() noexcept
 {
     for (auto& ch : channels)
         ch = Channel();
-    smoothedNeedInit = true;
-    configure (settings, sampleRate);
+    makeupGain = makeupTarget;
+    mix = curve.mix;
+    slowEnvelopeActive = curve.autoReleaseMs > 0.0;
 }
 
 double Compressor::detectorLevel (Channel& ch, double dry, double key, bool feedback) const noexcept

@@ -2,6 +2,7 @@
 
 #include "ChannelStripParams.h"
 #include "CompressorCurve.h"
+#include "PrepareSpec.h"
 
 namespace velmor
 {
@@ -20,9 +21,9 @@ public:
         double glide = 0.001;      // makeup and mix, 20 ms
     };
 
-    // Sample-rate constants, among them the 20 ms glide of makeup and mix.
-    void prepare (double fs) noexcept;
-    void configure (const CompressorSettings& newSettings, double fs) noexcept;
+    void prepare (const PrepareSpec& spec) noexcept;
+    void configure (const CompressorSettings& newSettings) noexcept;
+    // Also lands makeup and mix on their configured values.
     void reset() noexcept;
     // Compresses one pair in place; detL/detR feed the detector. Returns the gain reduction in dB.
     double processSample (double& left, double& right, double detL, double detR) noexcept;
@@ -43,6 +44,7 @@ private:
         double rmsState = 0.0;
     };
 
+    void deriveCoefficients() noexcept;
     double detectorLevel (Channel& ch, double dry, double key, bool feedback) const noexcept;
     void computeGain (Channel& ch, double level, bool feedback) const noexcept;
 
@@ -53,8 +55,6 @@ private:
     double makeupTarget = 1.0;
     double makeupGain = 1.0;
     double mix = 1.0;
-    bool smoothedNeedInit = true;
-    bool configured = false;
     bool slowEnvelopeActive = false;
     Channel channels[2];
 };

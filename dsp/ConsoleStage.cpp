@@ -1,4 +1,5 @@
 #include "ConsoleStage.h"
+#include "DspMath.h"
 
 #include <cmath>
 
@@ -40,7 +41,7 @@ double ConsoleStage::processSample (double x, int channel, double driveDb, doubl
     if (driveDb != cachedDriveDb)
     {
         cachedDriveDb = driveDb;
-        k = baseK * std::pow (10.0, driveDb / 20.0);
+        k = baseK * dbToGain (driveDb);
         // Unity gain at ±0.125 (about −18 dBFS): drive changes the colour, not the level.
         norm = (0.125 * k) / std::tanh (0.125 * k);
     }

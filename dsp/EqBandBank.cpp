@@ -77,14 +77,10 @@ void EqBandBank::clearAllStates() noexcept
     }
 }
 
-void EqBandBank::prepare (double sampleRate) noexcept
+void EqBandBank::prepare (const PrepareSpec& spec) noexcept
 {
-    fs = sampleRate;
+    fs = spec.sampleRate;
     computeConstants();
-    clearAllStates();
-    firstUpdate = true;
-    controlCounter = 0;
-    update (lastParams);
 }
 
 void EqBandBank::reset() noexcept
@@ -92,10 +88,10 @@ void EqBandBank::reset() noexcept
     clearAllStates();
     firstUpdate = true;
     controlCounter = 0;
-    update (lastParams);
+    configure (lastParams);
 }
 
-void EqBandBank::update (const EqSettings& settings) noexcept
+void EqBandBank::configure (const EqSettings& settings) noexcept
 {
     // Called every block: with the same settings, every slot at its target and no change
     // waiting for a crossfade, another pass would leave everything as it is.

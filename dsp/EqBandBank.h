@@ -3,6 +3,7 @@
 #include "ChannelStripParams.h"
 #include "EqBands.h"
 #include "MatchedFilters.h"
+#include "PrepareSpec.h"
 
 #include <array>
 
@@ -48,9 +49,10 @@ class EqBandBank
 public:
     EqBandBank() noexcept { computeConstants(); }
 
-    void prepare (double sampleRate) noexcept;
+    void prepare (const PrepareSpec& spec) noexcept;
+    void configure (const EqSettings& settings) noexcept;
+    // Also lands every band on its configured values, without smoothing or crossfade.
     void reset() noexcept;
-    void update (const EqSettings& settings) noexcept;
     void process (double* left, double* right, int numSamples) noexcept;
 
     // Inspection for tests and diagnostics: the slots that process() currently runs.
@@ -73,7 +75,7 @@ private:
     bool changeWaiting = false;  // a topology change held back until a crossfade ends
     EqSettings lastParams;
 
-    // The band list and its logs for lastParams at listFs: update() runs every block, and
+    // The band list and its logs for lastParams at listFs: configure() runs every block, and
     // mostly with the settings it saw last time.
     EqBandList cachedList {};
     std::array<double, eqBandCapacity> cachedLogFreq {}, cachedLogQ {};

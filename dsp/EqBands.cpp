@@ -1,4 +1,5 @@
 #include "EqBands.h"
+#include "DspMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,8 +9,6 @@ namespace velmor
 
 namespace
 {
-constexpr double pi = 3.14159265358979323846;
-
 // The section's exact reciprocal response: numerator and denominator swap, normalised by b0.
 BiquadSection invert (const BiquadSection& s) noexcept
 {

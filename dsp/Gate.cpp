@@ -1,4 +1,5 @@
 #include "Gate.h"
+#include "DspMath.h"
 
 #include "Smoothing.h"
 
@@ -21,16 +22,23 @@ namespace
     }
 }
 
-void Gate::configure (const GateSettings& newSettings, double fs) noexcept
+void Gate::prepare (const PrepareSpec& spec) noexcept
+{
+    sampleRate = spec.sampleRate;
+    deriveCoefficients();
+}
+
+void Gate::configure (const GateSettings& newSettings) noexcept
 {
     // Called every block: unchanged settings leave every coefficient as it is.
-    if (configured && fs == sampleRate && identical (newSettings, settings))
+    if (identical (newSettings, settings))
         return;
-    configured = true;
-
     settings = newSettings;
-    sampleRate = fs;
+    deriveCoefficients();
+}
 
+void Gate::deriveCoefficients() noexcept
+{
     attackCoeff = timeConstantCoeff (settings.gate_fast ? fastOpeningMs : openingMs, sampleRate);
     releaseCoeff = timeConstantCoeff (settings.gate_release, sampleRate);
     detectorDecayCoeff = std::exp (-1.0 / (detectorDecayMs * 0.001 * sampleRate));
@@ -84,7 +92,7 @@ double Gate::processSample (double& left, double& right) noexcept
         if (gainDb != cachedGainDb)
         {
             cachedGainDb = gainDb;
-            cachedGain = std::pow (10.0, gainDb / 20.0);
+            cachedGain = dbToGain (gainDb);
         }
         left *= cachedGain;
         right *= cachedGain;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ChannelStripParams.h"
+#include "PrepareSpec.h"
 
 namespace velmor
 {
@@ -9,7 +10,8 @@ namespace velmor
 class Gate
 {
 public:
-    void configure (const GateSettings& newSettings, double fs) noexcept;
+    void prepare (const PrepareSpec& spec) noexcept;
+    void configure (const GateSettings& newSettings) noexcept;
     // Leaves the gate closed: a gate switched in starts attenuating and opens on the first loud sample.
     void reset() noexcept;
     // Gates one pair in place; returns the gain in dB used for it.
@@ -19,6 +21,8 @@ public:
     bool isGateOpen() const noexcept { return isOpen; }
 
 private:
+    void deriveCoefficients() noexcept;
+
     double sampleRate = 48000.0;
     double envelope = 0.0;
     double gainDb = 0.0;
@@ -28,7 +32,6 @@ private:
     int holdCounter = 0;
     int holdSamples = 480;
     bool isOpen = false;
-    bool configured = false;
     double cachedGainDb = 0.0, cachedGain = 1.0;  // a settled gain costs no pow
     GateSettings settings;
 };

@@ -1,4 +1,5 @@
 #include "LevelMatcher.h"
+#include "DspMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,7 +16,6 @@ namespace velmor
 
 LevelMatcher::KWeighting LevelMatcher::KWeighting::design (double sr) noexcept
 {
-    constexpr double pi = 3.14159265358979323846;
     KWeighting kw;
 
     {
@@ -56,14 +56,15 @@ void LevelMatcher::KWeighting::clear() noexcept
     highPass.s1 = highPass.s2 = 0.0;
 }
 
-void LevelMatcher::prepare (double sr) noexcept
+void LevelMatcher::prepare (const PrepareSpec& spec) noexcept
 {
+    const double sr = spec.sampleRate;
+    path = spec.path;
     for (auto& f : filters)
         f = KWeighting::design (sr);
 
     powerCoeff = std::exp (-1.0 / (1.5 * sr));
     gainCoeff = std::exp (-double (segmentLength) / (0.4 * sr));
-    reset();
 }
 
 void LevelMatcher::clearMeasurement() noexcept
@@ -112,7 +113,7 @@ double LevelMatcher::processSample (double dryL, double dryR, double wetL, doubl
 }
 
 void LevelMatcher::processBlock (const double* dryL, const double* dryR, const double* wetL, const double* wetR,
-                                 int n, bool enabled, double* gains, ProcessingPath path) noexcept
+                                 int n, bool enabled, double* gains) noexcept
 {
 #if VELMOR_X86
     if (enabled && path != ProcessingPath::scalar)
@@ -195,7 +196,7 @@ double LevelMatcher::nextGain (bool enabled) noexcept
             compDb = 0.0;
 
         prevGain = curGain;
-        curGain = compDb == 0.0 ? 1.0 : std::pow (10.0, compDb / 20.0);
+        curGain = compDb == 0.0 ? 1.0 : dbToGain (compDb);
     }
 
     phase = (phase + 1) % segmentLength;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ProcessingPath.h"
+#include "PrepareSpec.h"
 
 namespace velmor
 {
@@ -37,15 +37,21 @@ public:
         void clear() noexcept;
     };
 
-    void prepare (double sampleRate) noexcept;
+    // Switching on and off arrives with each block as `enabled`, which the gain glides through.
+    struct Settings
+    {
+    };
+
+    void prepare (const PrepareSpec& spec) noexcept;
+    void configure (const Settings&) noexcept {}
     void reset() noexcept;
     // Returns the linear gain for this sample.
     double processSample (double dryL, double dryR, double wetL, double wetR, bool enabled) noexcept;
 
-    // Vector paths: the gains for a block at once, dry and wet measured as stereo pairs in SSE2
-    // registers (the same operations, so the same bits as processSample()).
+    // The gains for a block at once; on the vector paths dry and wet are measured as stereo pairs
+    // in SSE2 registers (the same operations, so the same bits as processSample()).
     void processBlock (const double* dryL, const double* dryR, const double* wetL, const double* wetR,
-                       int n, bool enabled, double* gains, ProcessingPath path) noexcept;
+                       int n, bool enabled, double* gains) noexcept;
 
     // Switched off and at unity, processSample() would return exactly 1 for n samples and change
     // nothing but the segment phase: advances the phase and returns true. Otherwise does nothing
@@ -64,6 +70,7 @@ private:
 
     void clearMeasurement() noexcept;
 
+    ProcessingPath path = ProcessingPath::scalar;
     KWeighting filters[4]; // dry left, dry right, processed left, processed right
     double dryPower = 0.0;
     double wetPower = 0.0;

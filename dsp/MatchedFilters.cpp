@@ -1,15 +1,11 @@
 #include "MatchedFilters.h"
+#include "DspMath.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace velmor
 {
-
-namespace
-{
-constexpr double pi = 3.14159265358979323846;
-}
 
 PoleCoefficients matchedPoles (double w0, double q) noexcept
 {

@@ -23,9 +23,10 @@ int SafetyLimiter::latencySamples (double sr) noexcept
     return lookaheadSamples (sr) + detectorDelaySamples (sr);
 }
 
-void SafetyLimiter::prepare (double sr)
+void SafetyLimiter::prepare (const PrepareSpec& spec)
 {
-    sampleRate = sr;
+    const double sr = spec.sampleRate;
+    path = spec.path;
     lookahead = lookaheadSamples (sr);
     detectorDelay = detectorDelaySamples (sr);
 
@@ -39,23 +40,11 @@ void SafetyLimiter::prepare (double sr)
     chunkDelayR.assign (ringLength - 1 + TruePeakDetector::blockChunk, 0.0);
     computer.prepare (lookahead);
 
-    configuredRate = 0.0;
-    configure();
-    reset();
-}
-
-void SafetyLimiter::configure() noexcept
-{
-    // Everything here is fixed for a rate; the engine calls this every block.
-    if (configuredRate == sampleRate)
-        return;
-    configuredRate = sampleRate;
-
     ceiling = 1.0;
     for (auto& d : detectors)
         d.setQuietThreshold (static_cast<float> (0.75 * ceiling));
 
-    releaseCoeff = 1.0 - std::exp (-1.0 / (0.1 * sampleRate));
+    releaseCoeff = 1.0 - std::exp (-1.0 / (0.1 * sr));
     computer.setReleaseCoefficient (releaseCoeff);
 }
 
@@ -176,7 +165,7 @@ bool SafetyLimiter::chunkFitsUnderCeiling (int n) const noexcept
     return largest <= ceiling;
 }
 
-double SafetyLimiter::processBlock (double* left, double* right, int numSamples, bool bypass, ProcessingPath path) noexcept
+double SafetyLimiter::processBlock (double* left, double* right, int numSamples, bool bypass) noexcept
 {
     double lowest = 1.0;
     if (mainDelayL.empty())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LimiterGainComputer.h"
+#include "PrepareSpec.h"
 #include "TruePeakDetector.h"
 
 #include <vector>
@@ -20,15 +21,20 @@ public:
     static int detectorDelaySamples (double sampleRate) noexcept;
     static int latencySamples (double sampleRate) noexcept;
 
-    void prepare (double sampleRate);
-    void configure() noexcept;
+    // The ceiling is fixed and guard arrives with each block as bypass: nothing to configure.
+    struct Settings
+    {
+    };
+
+    void prepare (const PrepareSpec& spec);
+    void configure (const Settings&) noexcept {}
     void reset() noexcept;
     // Delays (and limits) one pair in place; returns the applied gain in dB (≤ 0).
     double processSample (double& left, double& right, bool bypass) noexcept;
 
-    // Vector paths: the same for a whole block in place, detection done block-wise; returns the
-    // smallest gain applied (linear, ≤ 1).
-    double processBlock (double* left, double* right, int n, bool bypass, ProcessingPath path) noexcept;
+    // Vector paths (the prepared one): the same for a whole block in place, detection done
+    // block-wise; returns the smallest gain applied (linear, ≤ 1).
+    double processBlock (double* left, double* right, int n, bool bypass) noexcept;
 
     int getLatencySamples() const noexcept { return lookahead + detectorDelay; }
 
@@ -50,8 +56,7 @@ private:
     double computeGain (double required, bool atUnity) noexcept;
     bool chunkFitsUnderCeiling (int n) const noexcept;
 
-    double sampleRate = 48000.0;
-    double configuredRate = 0.0;  // the rate configure() last derived its constants for
+    ProcessingPath path = ProcessingPath::scalar;
     double ceiling = 1.0;
     double releaseCoeff = 0.0;
     int lookahead = 72;

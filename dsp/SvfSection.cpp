@@ -1,4 +1,5 @@
 #include "SvfSection.h"
+#include "DspMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,7 +9,6 @@ namespace velmor
 
 void SvfSection::setCutoff (double cutoffHz, double fs) noexcept
 {
-    constexpr double pi = 3.14159265358979323846;
     const double f = std::clamp (cutoffHz, 5.0, 0.49 * fs);
     g = std::tan (pi * f / fs);
     k = std::sqrt (2.0);

@@ -1,4 +1,5 @@
 #include "TransientShaper.h"
+#include "DspMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -26,16 +27,24 @@ namespace
     constexpr double contributionLimitDb = 24.0;
 }
 
-void TransientShaper::configure (const TransientSettings& newSettings, double fs) noexcept
+void TransientShaper::prepare (const PrepareSpec& spec) noexcept
+{
+    sampleRate = spec.sampleRate;
+    pairedDetector = spec.path != ProcessingPath::scalar;
+    deriveCoefficients();
+}
+
+void TransientShaper::configure (const TransientSettings& newSettings) noexcept
 {
     // Called every block: unchanged settings leave every coefficient as it is.
-    if (configured && fs == sampleRate && identical (newSettings, settings))
+    if (identical (newSettings, settings))
         return;
-    configured = true;
-
     settings = newSettings;
-    sampleRate = fs;
+    deriveCoefficients();
+}
 
+void TransientShaper::deriveCoefficients() noexcept
+{
     for (auto* chain : { detectorL, detectorR })
     {
         chain[0].setCutoff (settings.detectHpHz, sampleRate);
@@ -187,7 +196,7 @@ void TransientShaper::processDetected (double x, double& left, double& right) no
 
     if (gainDb != 0.0)
     {
-        const double g = std::pow (10.0, gainDb / 20.0);
+        const double g = dbToGain (gainDb);
         left *= g;
         right *= g;
     }

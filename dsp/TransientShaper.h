@@ -2,7 +2,7 @@
 
 #include "ChannelStripParams.h"
 #include "EnvelopeFollower.h"
-#include "ProcessingPath.h"
+#include "PrepareSpec.h"
 #include "SvfSection.h"
 
 namespace velmor
@@ -13,10 +13,10 @@ namespace velmor
 class TransientShaper
 {
 public:
-    void configure (const TransientSettings& newSettings, double fs) noexcept;
     // The vector paths run the detector's left and right sections as one stereo pair (the same
     // operations per side, so the same bits).
-    void setProcessingPath (ProcessingPath p) noexcept { pairedDetector = p != ProcessingPath::scalar; }
+    void prepare (const PrepareSpec& spec) noexcept;
+    void configure (const TransientSettings& newSettings) noexcept;
     void reset() noexcept;
     void processSample (double& left, double& right) noexcept;
     // Vector paths, where nothing before the shaper changes within the block: the detector for
@@ -33,9 +33,9 @@ public:
 private:
     double detect (double left, double right) noexcept;
     double detectPaired (double left, double right) noexcept;
+    void deriveCoefficients() noexcept;
 
     double sampleRate = 48000.0;
-    bool configured = false;
     TransientSettings settings;
 
     // Per channel: two high-pass then two low-pass sections (4th order each way).

@@ -1,4 +1,5 @@
 #include "TruePeakDetector.h"
+#include "DspMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,7 +17,6 @@ namespace velmor
 
 namespace
 {
-constexpr double pi = 3.14159265358979323846;
 constexpr int countCap = 1 << 30;
 
 double sinc (double u) noexcept

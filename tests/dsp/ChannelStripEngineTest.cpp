@@ -1,8 +1,10 @@
 #include "DspTestUtils.h"
+#include "../../bench/BenchScenarios.h"
 
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <memory>
 #include <random>
 
 using namespace velmor;
@@ -30,6 +32,45 @@ TEST (Latency, FollowsTheFormulaAtEveryCommonRate)
         ChannelStripEngine engine;
         engine.prepare (rate, 256);
         EXPECT_EQ (engine.getLatencySamples(), expected) << rate;
+    }
+}
+
+TEST (EngineLifecycle, APrepareAtANewRateAndResetMatchAFreshEngineBitForBit)
+{
+    // Settings are configured once and kept: every stage has to derive them again for the new
+    // rate in prepare, and reset has to leave nothing of the old signal behind.
+    const auto params = bench::allOnSettings();
+    auto used = std::make_unique<ChannelStripEngine>();
+    used->prepare (48000.0, 256);
+    used->setParameters (params);
+    auto warmL = noise (25600, 0.5, 11), warmR = noise (25600, 0.5, 12);
+    for (int start = 0; start < 25600; start += 256)
+    {
+        used->setParameters (params);
+        used->process (warmL.data() + start, warmR.data() + start, 256);
+    }
+
+    auto fresh = std::make_unique<ChannelStripEngine>();
+    fresh->prepare (96000.0, 128);
+    fresh->setParameters (params);
+    fresh->reset();
+    used->prepare (96000.0, 128);
+    used->reset();
+
+    auto l = noise (38400, 0.7, 13), r = noise (38400, 0.7, 14);
+    auto l2 = l, r2 = r;
+    for (int start = 0; start < 38400; start += 128)
+    {
+        fresh->setParameters (params);
+        fresh->process (l.data() + start, r.data() + start, 128);
+        used->setParameters (params);
+        used->process (l2.data() + start, r2.data() + start, 128);
+    }
+    EXPECT_GT (peakAbs (l), 0.1);
+    for (size_t i = 0; i < l.size(); ++i)
+    {
+        ASSERT_EQ (l[i], l2[i]) << i;
+        ASSERT_EQ (r[i], r2[i]) << i;
     }
 }
 

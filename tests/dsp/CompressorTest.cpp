@@ -24,8 +24,9 @@ CompressorSettings settings (double thresholdDb, double ratio)
 Compressor prepared (const CompressorSettings& s)
 {
     Compressor c;
-    c.configure (s, fs);
-    c.prepare (fs);
+    c.prepare ({ fs });
+    c.configure (s);
+    c.reset();
     return c;
 }
 
@@ -133,7 +134,7 @@ TEST (Compressor, CoefficientsAt48k)
     s.slowAttack = true;
     s.autoRelease = true;
     s.hpscHz = 20.0;  // lowest setting above OFF: no filtering
-    c.configure (s, fs);
+    c.configure (s);
     EXPECT_NEAR (k.attack, 8.1696e-5, 1e-9);
     EXPECT_EQ (k.sidechainHp, 0.0);
     EXPECT_NEAR (k.slowAttack, 1.0 - std::exp (-1.0 / (5100.0 * 48.0)), 1e-15);
@@ -319,7 +320,7 @@ TEST (Compressor, MixAndMakeupGlideOver20ms)
     auto c = prepared (s);
     s.autoMakeup = true;  // +14.4 dB
     s.mix = 1.0;
-    c.configure (s, fs);
+    c.configure (s);
     const double makeup = fromDb (14.4);
     // At -60 dB the curve leaves the signal alone, so only the two glides act: the output is
     // dry + mix·(dry·makeup − dry), both moving by the same 20 ms coefficient.
@@ -388,7 +389,7 @@ TEST (Compressor, TogglingAutoReleaseKeepsTheGainInUse)
     const double before = sineGainTrack (c, 96000).back();
     ASSERT_LT (before, -14.5);
     s.autoRelease = true;
-    c.configure (s, fs);
+    c.configure (s);
     const auto after = sineGainTrack (c, 48);
     EXPECT_NEAR (after.front(), before, 0.05);
     EXPECT_NEAR (after.back(), before, 0.05);

@@ -3,6 +3,7 @@
 // Small shared helpers for the engine tests: signals, levels, and an engine prepared at 48 kHz.
 
 #include "ChannelStripEngine.h"
+#include "DspMath.h"
 
 #include <cmath>
 #include <vector>
@@ -10,7 +11,13 @@
 namespace velmor::test
 {
 
-constexpr double pi = 3.14159265358979323846;
+// A stage made ready as the engine makes one: prepared, then reset.
+template <typename Stage>
+void prepareAndReset (Stage& stage, double fs)
+{
+    stage.prepare ({ fs });
+    stage.reset();
+}
 
 inline double toDb (double gain) { return 20.0 * std::log10 (gain); }
 inline double fromDb (double db) { return std::pow (10.0, db / 20.0); }

@@ -65,8 +65,9 @@ struct BankRig
     explicit BankRig (const EqSettings& initial = {})
         : settings (initial)
     {
-        bank.update (settings);
-        bank.prepare (fs48);
+        bank.prepare ({ fs48 });
+        bank.configure (settings);
+        bank.reset();
     }
 
     void run (std::vector<double>& l, std::vector<double>& r, size_t from = 0, size_t count = (size_t) -1)
@@ -75,7 +76,7 @@ struct BankRig
         for (size_t start = from; start < end; start += (size_t) blockSize)
         {
             const int n = (int) std::min ((size_t) blockSize, end - start);
-            bank.update (settings);
+            bank.configure (settings);
             bank.process (l.data() + start, r.data() + start, n);
         }
     }

@@ -1,3 +1,4 @@
+#include "DspMath.h"
 #include "EqBands.h"
 
 #include <gtest/gtest.h>
@@ -9,8 +10,6 @@ using namespace velmor;
 
 namespace
 {
-constexpr double pi = 3.14159265358979323846;
-
 double digitalDb (const SectionCascade& c, double f, double fs)
 {
     const std::complex<double> z1 = std::polar (1.0, -2.0 * pi * f / fs), z2 = z1 * z1;

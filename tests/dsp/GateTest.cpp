@@ -25,7 +25,8 @@ GateSettings gateSettings (double thresholdDb, double rangeDb = 40.0, double hys
 Gate preparedGate (const GateSettings& s)
 {
     Gate g;
-    g.configure (s, fs);
+    g.prepare ({ fs });
+    g.configure (s);
     g.reset();
     return g;
 }

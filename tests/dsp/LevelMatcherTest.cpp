@@ -65,7 +65,7 @@ TEST (LevelMatcher, KWeightingKeepsItsCurveAtOtherRates)
 TEST (LevelMatcher, SixDbLouderConvergesToMinusSixWithTheGainTimeConstant)
 {
     LevelMatcher m;
-    m.prepare (48000.0);
+    prepareAndReset (m, 48000.0);
     const double target = -toDb (2.0);
 
     // Both powers rise together, so the target is there at once and compDb follows with 0.4 s.
@@ -82,7 +82,7 @@ TEST (LevelMatcher, CompensationStopsAtTwelveDb)
     for (double wetGain : { 10.0, 0.1 })
     {
         LevelMatcher m;
-        m.prepare (48000.0);
+        prepareAndReset (m, 48000.0);
         const auto gains = runMatcher (m, 8.0, wetGain);
         const double limit = wetGain > 1.0 ? -12.0 : 12.0;
         EXPECT_NEAR (m.compensationDb(), limit, 1.0e-6) << wetGain;
@@ -95,7 +95,7 @@ TEST (LevelMatcher, CompensationStopsAtTwelveDb)
 TEST (LevelMatcher, GainMovesInLinearRampsOf32Samples)
 {
     LevelMatcher m;
-    m.prepare (48000.0);
+    prepareAndReset (m, 48000.0);
     const auto g = runMatcher (m, 0.1, 2.0);
 
     int moving = 0;
@@ -112,7 +112,7 @@ TEST (LevelMatcher, GainMovesInLinearRampsOf32Samples)
 TEST (LevelMatcher, SwitchingOffGlidesBackToExactlyUnity)
 {
     LevelMatcher m;
-    m.prepare (48000.0);
+    prepareAndReset (m, 48000.0);
     runMatcher (m, 2.0, 4.0);
     const double before = m.compensationDb();
     ASSERT_LT (before, -10.0);
@@ -127,7 +127,7 @@ TEST (LevelMatcher, SwitchingOffGlidesBackToExactlyUnity)
 TEST (LevelMatcher, SilenceHoldsTheCompensation)
 {
     LevelMatcher m;
-    m.prepare (48000.0);
+    prepareAndReset (m, 48000.0);
     runMatcher (m, 3.0, 2.0);
     const double held = m.compensationDb();
     ASSERT_LT (held, -5.0);

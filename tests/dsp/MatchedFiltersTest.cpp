@@ -1,3 +1,4 @@
+#include "DspMath.h"
 #include "MatchedFilters.h"
 
 #include <gtest/gtest.h>
@@ -10,8 +11,6 @@ using namespace velmor;
 
 namespace
 {
-constexpr double pi = 3.14159265358979323846;
-
 double sectionMagnitude (const BiquadSection& s, double w)
 {
     const std::complex<double> z1 = std::polar (1.0, -w), z2 = z1 * z1;

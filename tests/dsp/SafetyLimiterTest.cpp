@@ -39,7 +39,7 @@ LimiterRun runLimiter (SafetyLimiter& lim, const std::vector<double>& inL, const
 LimiterRun runLimiter (double fs, const std::vector<double>& in, bool bypass = false)
 {
     SafetyLimiter lim;
-    lim.prepare (fs);
+    prepareAndReset (lim, fs);
     return runLimiter (lim, in, in, bypass);
 }
 
@@ -189,7 +189,7 @@ TEST (SafetyLimiter, SingleOverLeavesAtTheCeilingOneLatencyLater)
         x[(size_t) t0] = 2.0;
 
         SafetyLimiter lim;
-        lim.prepare (fs);
+        prepareAndReset (lim, fs);
         const auto run = runLimiter (lim, x, x);
 
         ASSERT_TRUE (run.idle[(size_t) t0 - 1]); // silence had put it on the idle path
@@ -255,7 +255,7 @@ TEST (SafetyLimiter, SignalsUnderTheCeilingPassBitIdentical)
         ASSERT_LE (truePeak (r), 0.99);
 
         SafetyLimiter lim;
-        lim.prepare (fs);
+        prepareAndReset (lim, fs);
         const auto run = runLimiter (lim, l, r);
         for (int i = lat; i < n; ++i)
         {
@@ -287,8 +287,8 @@ TEST (SafetyLimiter, IdlePathGivesTheSameOutputAsFullDetection)
             l[(size_t) i] *= 8.0;
 
         SafetyLimiter fast, full;
-        fast.prepare (fs);
-        full.prepare (fs);
+        prepareAndReset (fast, fs);
+        prepareAndReset (full, fs);
         full.setIdlePathEnabled (false);
         const auto a = runLimiter (fast, l, r), b = runLimiter (full, l, r);
 
@@ -324,8 +324,8 @@ TEST (SafetyLimiter, GuardSwitchedOnDuringLoudMaterialResumesLikeFullDetection)
         }
 
         SafetyLimiter fast, full;
-        fast.prepare (fs);
-        full.prepare (fs);
+        prepareAndReset (fast, fs);
+        prepareAndReset (full, fs);
         full.setIdlePathEnabled (false);
         double lowest = 0.0;
         for (int i = 0; i < n; ++i)

@@ -23,8 +23,9 @@ TransientShaper shaper (double attack, double sustain, int shape = 1, double hp 
     s.detectHpHz = hp;
     s.detectLpHz = lp;
     TransientShaper t;
+    t.prepare ({ fs });
+    t.configure (s);
     t.reset();
-    t.configure (s, fs);
     return t;
 }
 
@@ -124,7 +125,7 @@ TEST (TransientShaper, ReturnsToBitIdenticalPassOnceTheGainHasSettled)
     ASSERT_NE (t.getGainDb(), 0.0);
 
     TransientSettings neutral;
-    t.configure (neutral, fs);
+    t.configure (neutral);
     int settledAt = -1;
     for (size_t i = 0; i < x.size(); ++i)
     {
