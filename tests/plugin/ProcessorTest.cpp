@@ -235,8 +235,12 @@ TEST (Processor, SnapshotTakesEachParameterIntoItsOwnField)
         // Near, not equal: the parameter snaps the value to its own float mapping.
         EXPECT_NEAR (row.field (moved), row.expected, 1e-3 * std::max (1.0, std::abs (row.expected)));
         for (const auto& other : rows)
+        {
             if (&other != &row)
+            {
                 EXPECT_EQ (other.field (moved), other.field (defaults)) << other.id << " moved too";
+            }
+        }
     }
 }
 
