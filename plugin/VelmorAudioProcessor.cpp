@@ -168,6 +168,11 @@ bool VelmorAudioProcessor::loadPresetFile (const juce::File& file)
     return velmor::loadPresetFile (tree, file);
 }
 
+bool VelmorAudioProcessor::loadFactoryPreset (int index)
+{
+    return velmor::loadFactoryPreset (tree, index);
+}
+
 bool VelmorAudioProcessor::savePresetFile (const juce::File& file)
 {
     return velmor::savePresetFile (tree, file);

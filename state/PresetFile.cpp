@@ -106,7 +106,12 @@ juce::ValueTree readPresetTree (const juce::File& file)
         return {};
 
     // Read as text and parsed from text: a file-based parse could follow a DOCTYPE to other files.
-    const auto xml = state::parseBoundedXml (file.loadFileAsString());
+    return presetTreeFromText (file.loadFileAsString());
+}
+
+juce::ValueTree presetTreeFromText (const juce::String& text)
+{
+    const auto xml = state::parseBoundedXml (text);
     if (xml == nullptr || xml->getTagName() != state::ids::stateType.toString()) // exactly, as for blocks
         return {};
     return juce::ValueTree::fromXml (*xml);

@@ -37,6 +37,7 @@ juce::Array<juce::File> findPresetFiles (const juce::File& folder);
 // The tree a preset file holds; an invalid tree when the file cannot be read or parsed, or
 // its root is not "STATE".
 juce::ValueTree readPresetTree (const juce::File& file);
+juce::ValueTree presetTreeFromText (const juce::String& text);
 
 // Writes the tree as the preset's XML (the framework's default text format, through a
 // temporary file), creating the parent folder if needed.

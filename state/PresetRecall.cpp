@@ -1,5 +1,6 @@
 #include "PresetRecall.h"
 
+#include "FactoryPresets.h"
 #include "ParameterEdits.h"
 #include "PresetFile.h"
 #include "StateTree.h"
@@ -52,6 +53,22 @@ bool loadPresetFile (juce::AudioProcessorValueTreeState& tree, const juce::File&
     if (! preset.isValid())
         return false;
 
+    applyPresetTree (tree, preset, presetNameFromPath (file.getFullPathName()));
+    return true;
+}
+
+bool loadFactoryPreset (juce::AudioProcessorValueTreeState& tree, int index)
+{
+    const auto presets = factoryPresets();
+    if (index < 0 || index >= (int) presets.size())
+        return false;
+
+    applyPresetTree (tree, presets[(size_t) index].tree, presets[(size_t) index].name);
+    return true;
+}
+
+void applyPresetTree (juce::AudioProcessorValueTreeState& tree, const juce::ValueTree& preset, const juce::String& name)
+{
     asOneUndoStep (tree, [&]
     {
         forEachSoundParameter (tree, [&preset] (const juce::String& id, juce::RangedAudioParameter& parameter)
@@ -70,8 +87,7 @@ bool loadPresetFile (juce::AudioProcessorValueTreeState& tree, const juce::File&
                                                                    : parameter.getDefaultValue());
         });
     });
-    state::writePresetName (tree.state, presetNameFromPath (file.getFullPathName()));
-    return true;
+    state::writePresetName (tree.state, name);
 }
 
 bool savePresetFile (juce::AudioProcessorValueTreeState& tree, const juce::File& file)

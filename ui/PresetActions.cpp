@@ -38,6 +38,7 @@ void PresetActions::showMenu (juce::Component& anchor)
                             {
                                 case Action::init:       proc.resetToInit(); break;
                                 case Action::load:       proc.loadPresetFile (choice.file); break;
+                                case Action::loadFactory: proc.loadFactoryPreset (choice.factoryIndex); break;
                                 case Action::save:       weakThis->showSaveDialog(); break;
                                 case Action::openFolder: velmor::openPresetsFolder (proc.getPresetsFolder()); break;
                                 case Action::nothing:    break;
