@@ -175,6 +175,11 @@ bool VelmorAudioProcessor::loadFactoryPreset (int index)
 
 bool VelmorAudioProcessor::savePresetFile (const juce::File& file)
 {
+    return savePresetFileWithReason (file).wasOk();
+}
+
+juce::Result VelmorAudioProcessor::savePresetFileWithReason (const juce::File& file)
+{
     return velmor::savePresetFile (tree, file);
 }
 

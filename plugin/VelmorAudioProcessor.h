@@ -56,6 +56,7 @@ public:
     bool loadPresetFile (const juce::File& file);
     bool loadFactoryPreset (int index);
     bool savePresetFile (const juce::File& file);
+    juce::Result savePresetFileWithReason (const juce::File& file);
     juce::File getPresetsFolder() const;
     juce::String getPresetName() const;
 

@@ -117,14 +117,28 @@ juce::ValueTree presetTreeFromText (const juce::String& text)
     return juce::ValueTree::fromXml (*xml);
 }
 
-bool writePresetTree (const juce::ValueTree& tree, const juce::File& file)
+juce::Result writePresetTree (const juce::ValueTree& tree, const juce::File& file)
 {
     const auto xml = tree.createXml();
     if (xml == nullptr || file == juce::File())
-        return false;
-    if (! file.getParentDirectory().createDirectory())
-        return false;
-    return xml->writeTo (file);
+        return juce::Result::fail ("no presets folder");
+    if (const auto created = file.getParentDirectory().createDirectory(); created.failed())
+        return created;
+
+    // As XmlElement::writeTo (File) does it, keeping the stream's status for the reason.
+    juce::TemporaryFile temp (file);
+    {
+        juce::FileOutputStream out (temp.getFile());
+        if (out.failedToOpen())
+            return out.getStatus();
+        xml->writeTo (out);
+        out.flush();
+        if (out.getStatus().failed())
+            return out.getStatus();
+    }
+    if (! temp.overwriteTargetFileWithTemporary())
+        return juce::Result::fail ("cannot replace " + file.getFullPathName());
+    return juce::Result::ok();
 }
 
 bool openPresetsFolder (const juce::File& folder, const std::function<bool (const juce::File&)>& opener)

@@ -90,18 +90,18 @@ void applyPresetTree (juce::AudioProcessorValueTreeState& tree, const juce::Valu
     state::writePresetName (tree.state, name);
 }
 
-bool savePresetFile (juce::AudioProcessorValueTreeState& tree, const juce::File& file)
+juce::Result savePresetFile (juce::AudioProcessorValueTreeState& tree, const juce::File& file)
 {
     const auto name = presetNameFromPath (file.getFullPathName());
 
     auto copy = tree.copyState();
     copy.setProperty (state::ids::stateVersion, state::stateVersion, nullptr);
     state::writePresetName (copy, name);
-    if (! writePresetTree (copy, file))
-        return false;
+    if (const auto written = writePresetTree (copy, file); written.failed())
+        return written;
 
     state::writePresetName (tree.state, name);
-    return true;
+    return juce::Result::ok();
 }
 
 } // namespace velmor

@@ -23,6 +23,7 @@ bool loadFactoryPreset (juce::AudioProcessorValueTreeState& tree, int index);
 void applyPresetTree (juce::AudioProcessorValueTreeState& tree, const juce::ValueTree& preset, const juce::String& name);
 
 // Writes the current state to file; on success the live tree takes the file's preset name.
-bool savePresetFile (juce::AudioProcessorValueTreeState& tree, const juce::File& file);
+// On failure nothing changes, and the result carries the system's reason.
+juce::Result savePresetFile (juce::AudioProcessorValueTreeState& tree, const juce::File& file);
 
 } // namespace velmor
