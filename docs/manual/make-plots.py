@@ -94,6 +94,13 @@ def log_axis(ax, lo=20, hi=20000):
     ax.set_xlabel("frequency (Hz)")
 
 
+def annotate(ax, xlabel, ylabel, title, legend_loc, **legend):
+    ax.set_xlabel(xlabel)
+    ax.set_ylabel(ylabel)
+    ax.set_title(title)
+    ax.legend(loc=legend_loc, **legend)
+
+
 def save(fig, out, name):
     path = os.path.join(out, name)
     fig.tight_layout()
@@ -183,10 +190,8 @@ def plot_comp_static(render, out):
         levels = [db(rms(y[i * n + n - tail:(i + 1) * n])) for i in range(len(STEP_DB))]
         ax.plot(STEP_DB, levels, marker="o", markersize=2.5, label="∞:1" if ratio == "100" else f"{ratio}:1")
     ax.axvline(-30, color=MUTED, linewidth=0.8)
-    ax.set_xlabel("input level (dBFS, sine peak)")
-    ax.set_ylabel("output level (dBFS)")
-    ax.set_title("Compressor static curves, threshold -30 dB")
-    ax.legend(loc="upper left")
+    annotate(ax, "input level (dBFS, sine peak)", "output level (dBFS)", "Compressor static curves, threshold -30 dB",
+             "upper left")
     save(fig, out, "comp-static.png")
 
 
@@ -204,10 +209,8 @@ def plot_comp_time(render, out):
         y = render(stereo(x), "comp_on=on", "comp_thresh=-30", "comp_ratio=4", "comp_release=300", "guard=off",
                    *s)[:, 0]
         ax.plot(t, db(env(y)) - db(env(x)), label=label)
-    ax.set_xlabel("time (s); the input steps from -30 to -10 dBFS at 0.5 s and back at 1.5 s")
-    ax.set_ylabel("gain (dB)")
-    ax.set_title("Compressor gain over time: ratio 4:1, threshold -30 dB, release 300 ms")
-    ax.legend(loc="lower right")
+    annotate(ax, "time (s); the input steps from -30 to -10 dBFS at 0.5 s and back at 1.5 s", "gain (dB)",
+             "Compressor gain over time: ratio 4:1, threshold -30 dB, release 300 ms", "lower right")
     save(fig, out, "comp-gain-time.png")
 
 
@@ -260,10 +263,8 @@ def plot_saturation(render, out):
     ax.set_xticks(harmonics)
     ax.set_xticklabels([f"{h} kHz" for h in harmonics])
     ax.set_ylim(-120, 5)
-    ax.set_ylabel("level re. the fundamental (dB)")
-    ax.set_xlabel("harmonic of a 1 kHz tone at -6 dBFS")
-    ax.set_title("Console saturation: odd harmonics only, rising with Drive")
-    ax.legend(loc="upper right")
+    annotate(ax, "harmonic of a 1 kHz tone at -6 dBFS", "level re. the fundamental (dB)",
+             "Console saturation: odd harmonics only, rising with Drive", "upper right")
     save(fig, out, "saturation-harmonics.png")
 
 
@@ -293,10 +294,10 @@ def plot_limiter(render, out):
     ax.plot(t, db(tp_out), color=COLOURS[0], label="output with Safety on, true peak")
     ax.axhline(0, color=INK, linewidth=0.8, linestyle="--")
     ax.set_ylim(-12, 10)
-    ax.set_xlabel("time (s): fs/4 tone at 45°, a clipped 997 Hz square +3 dB over, clipped noise +6 dB over")
-    ax.set_ylabel("peak per 5 ms (dB)")
-    ax.set_title(f"Safety limiter on a true-peak torture signal (output true peak max {db(tp_out.max()):.2f} dBTP)")
-    ax.legend(loc="lower right", fontsize=7.5)
+    annotate(ax, "time (s): fs/4 tone at 45°, a clipped 997 Hz square +3 dB over, clipped noise +6 dB over",
+             "peak per 5 ms (dB)",
+             f"Safety limiter on a true-peak torture signal (output true peak max {db(tp_out.max()):.2f} dBTP)",
+             "lower right", fontsize=7.5)
     save(fig, out, "limiter-torture.png")
 
 
