@@ -48,6 +48,9 @@ VelmorContent::VelmorContent (VelmorAudioProcessor& p)
         }
     };
     attachKeys (*this);
+    // The header and the footer take the global buttons only when they lay out a view.
+    for (auto* button : globalButtons())
+        controlKeys.attachTo (*button);
     juce::Desktop::getInstance().addFocusChangeListener (this);
 
     setTipsEnabled (velmor::tipsEnabled());
@@ -215,10 +218,20 @@ void VelmorContent::refreshAccessibleTitles()
 {
     titlesInEnglish = velmor::isEnglish();
     velmor::access::applyTitles (*this, titlesInEnglish);
+    for (auto* button : globalButtons())
+        velmor::access::applyTitles (*button, titlesInEnglish);
     const auto expandTitle = juce::String (titlesInEnglish ? (expanded ? "Minimize" : "Expand")
                                                            : (expanded ? "Minimizar" : "Expandir"));
     controls.expandIcon.setTitle (expandTitle);
     controls.expandBar.setTitle (expandTitle);
+}
+
+std::vector<juce::Button*> VelmorContent::globalButtons()
+{
+    return { &controls.title, &controls.expandIcon, &controls.expandBar, &controls.bypass.button,
+             &controls.levelMatch.button, &controls.delta.button, &controls.safety.button, &controls.presets,
+             &controls.undo, &controls.redo, &controls.slotA, &controls.slotB, &controls.copy, &controls.language,
+             &controls.tips };
 }
 
 std::vector<juce::Rectangle<int>> VelmorContent::readingRegions() const

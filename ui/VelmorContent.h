@@ -71,6 +71,7 @@ private:
     void refreshAccessibleTitles();
     void globalFocusChanged (juce::Component*) override;
     std::vector<juce::Rectangle<int>> readingRegions() const;
+    std::vector<juce::Button*> globalButtons();
 
     VelmorAudioProcessor& processor;
     velmor::access::ControlKeys controlKeys;

@@ -288,6 +288,13 @@ TEST (Accessibility, KeysMoveKnobsAndPressButtonsOneGestureAndOneUndoStepEach)
     ASSERT_TRUE (f.processor.undo());
     EXPECT_FLOAT_EQ (plainValue (f.processor, "console"), 1.0f);
 
+    // The header's buttons too (the header takes them when it lays out the view).
+    f.focus ("bypass");
+    EXPECT_TRUE (f.press (juce::KeyPress (juce::KeyPress::spaceKey)));
+    EXPECT_FLOAT_EQ (plainValue (f.processor, "bypass"), 1.0f);
+    ASSERT_TRUE (f.processor.undo());
+    EXPECT_FLOAT_EQ (plainValue (f.processor, "bypass"), 0.0f);
+
     // Keys the controls do not use still reach the editor: Ctrl+Z undoes.
     EXPECT_TRUE (f.press (juce::KeyPress ('z', juce::ModifierKeys::ctrlModifier, 0)));
     EXPECT_FLOAT_EQ (plainValue (f.processor, "console"), 0.0f);
