@@ -52,7 +52,7 @@ class Renderer:
     def __call__(self, signal, *settings):
         src, dst = os.path.join(self.tmp, "in.wav"), os.path.join(self.tmp, "out.wav")
         wavfile.write(src, RATE, np.asarray(signal, dtype=np.float32))
-        args = [self.render_tool, "--plugin", self.plugin, "--quiet", "--trim-latency"]
+        args = [self.render_tool, "--plugin", self.plugin, "--quiet", "--trim-latency", "--overwrite"]
         for s in settings:
             args += ["--set", s]
         out = subprocess.run(args + [src, dst], capture_output=True, text=True, timeout=300,

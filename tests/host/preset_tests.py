@@ -66,6 +66,30 @@ class FactoryPresetTests(unittest.TestCase):
         print(f"demo dry: {dry_loudness:.1f} LUFS")
         print("\n".join(report))
 
+    def test_presets_are_listed_and_found_by_name(self):
+        documents = os.path.join(self.tmp, "Documents", "Sandovirelle", "Velmor", "Presets")
+        os.makedirs(documents)
+        shutil.copy(os.path.join(PRESETS, "04-kick.vpreset"), os.path.join(documents, "b mine.vpreset"))
+        shutil.copy(os.path.join(PRESETS, "04-kick.vpreset"), os.path.join(documents, "A mine.vpreset"))
+        run = subprocess.run([RENDER, "--list-presets"], capture_output=True, text=True, timeout=60,
+                             env=dict(os.environ, HOME=self.tmp))
+        self.assertEqual(run.returncode, 0, run.stderr)
+        names = [ET.parse(p).getroot().get("presetName")
+                 for p in sorted(glob.glob(os.path.join(PRESETS, "*.vpreset")))]
+        self.assertEqual(run.stdout.splitlines(),
+                         ["factory\t" + n for n in names] + ["user\tA mine", "user\tb mine"])
+
+        # A factory preset by name renders as its file does; an unknown name is an error.
+        by_name = wavfile.read(self.render_demo("by-name", "--preset", "Warmth"))[1]
+        by_file = wavfile.read(self.render_demo("by-file", "--preset", os.path.join(PRESETS, "12-warmth.vpreset")))[1]
+        self.assertTrue(np.array_equal(by_name, by_file))
+        self.assertFalse(np.array_equal(by_name, wavfile.read(self.render_demo("dry"))[1]))
+        missing = subprocess.run([RENDER, "--plugin", VST3, "--preset", "No Such Preset", "-o",
+                                  os.path.join(self.tmp, "x.wav")], capture_output=True, text=True, timeout=60,
+                                 env=dict(os.environ, HOME=self.tmp))
+        self.assertNotEqual(missing.returncode, 0)
+        self.assertIn("preset not found", missing.stderr)
+
 
 if __name__ == "__main__":
     unittest.main()
