@@ -168,7 +168,17 @@ bool VelmorAudioProcessor::loadPresetFile (const juce::File& file)
     return velmor::loadPresetFile (tree, file);
 }
 
+bool VelmorAudioProcessor::loadFactoryPreset (int index)
+{
+    return velmor::loadFactoryPreset (tree, index);
+}
+
 bool VelmorAudioProcessor::savePresetFile (const juce::File& file)
+{
+    return savePresetFileWithReason (file).wasOk();
+}
+
+juce::Result VelmorAudioProcessor::savePresetFileWithReason (const juce::File& file)
 {
     return velmor::savePresetFile (tree, file);
 }

@@ -54,7 +54,9 @@ public:
     // bypass, delta, guard or the view.
     void resetToInit();
     bool loadPresetFile (const juce::File& file);
+    bool loadFactoryPreset (int index);
     bool savePresetFile (const juce::File& file);
+    juce::Result savePresetFileWithReason (const juce::File& file);
     juce::File getPresetsFolder() const;
     juce::String getPresetName() const;
 

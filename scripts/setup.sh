@@ -12,7 +12,7 @@ packages=(
   googletest libgtest-dev libgmock-dev
   lv2-dev lilv-utils jalv jackd2 serdi
   xvfb xauth x11-utils
-  ffmpeg sox python3 python3-numpy python3-scipy
+  ffmpeg sox python3 python3-numpy python3-scipy python3-matplotlib graphviz
   libflac-dev libebur128-dev
   libbenchmark-dev lsp-plugins-lv2 x42-plugins valgrind
   clang-14 libclang-rt-14-dev

@@ -106,20 +106,39 @@ juce::ValueTree readPresetTree (const juce::File& file)
         return {};
 
     // Read as text and parsed from text: a file-based parse could follow a DOCTYPE to other files.
-    const auto xml = state::parseBoundedXml (file.loadFileAsString());
+    return presetTreeFromText (file.loadFileAsString());
+}
+
+juce::ValueTree presetTreeFromText (const juce::String& text)
+{
+    const auto xml = state::parseBoundedXml (text);
     if (xml == nullptr || xml->getTagName() != state::ids::stateType.toString()) // exactly, as for blocks
         return {};
     return juce::ValueTree::fromXml (*xml);
 }
 
-bool writePresetTree (const juce::ValueTree& tree, const juce::File& file)
+juce::Result writePresetTree (const juce::ValueTree& tree, const juce::File& file)
 {
     const auto xml = tree.createXml();
     if (xml == nullptr || file == juce::File())
-        return false;
-    if (! file.getParentDirectory().createDirectory())
-        return false;
-    return xml->writeTo (file);
+        return juce::Result::fail ("no presets folder");
+    if (const auto created = file.getParentDirectory().createDirectory(); created.failed())
+        return created;
+
+    // As XmlElement::writeTo (File) does it, keeping the stream's status for the reason.
+    juce::TemporaryFile temp (file);
+    {
+        juce::FileOutputStream out (temp.getFile());
+        if (out.failedToOpen())
+            return out.getStatus();
+        xml->writeTo (out);
+        out.flush();
+        if (out.getStatus().failed())
+            return out.getStatus();
+    }
+    if (! temp.overwriteTargetFileWithTemporary())
+        return juce::Result::fail ("cannot replace " + file.getFullPathName());
+    return juce::Result::ok();
 }
 
 bool openPresetsFolder (const juce::File& folder, const std::function<bool (const juce::File&)>& opener)

@@ -37,10 +37,11 @@ juce::Array<juce::File> findPresetFiles (const juce::File& folder);
 // The tree a preset file holds; an invalid tree when the file cannot be read or parsed, or
 // its root is not "STATE".
 juce::ValueTree readPresetTree (const juce::File& file);
+juce::ValueTree presetTreeFromText (const juce::String& text);
 
 // Writes the tree as the preset's XML (the framework's default text format, through a
-// temporary file), creating the parent folder if needed.
-bool writePresetTree (const juce::ValueTree& tree, const juce::File& file);
+// temporary file), creating the parent folder if needed. A failure carries the system's reason.
+juce::Result writePresetTree (const juce::ValueTree& tree, const juce::File& file);
 
 // Creates the folder if needed and, when it exists afterwards, hands it to opener (by default
 // the system shell, which shows it in the file browser). Returns whether it was opened.

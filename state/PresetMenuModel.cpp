@@ -1,13 +1,22 @@
 #include "PresetMenuModel.h"
 
+#include "FactoryPresets.h"
 #include "PresetFile.h"
 
 namespace velmor
 {
 
 PresetMenuModel::PresetMenuModel (const juce::File& presetsFolder)
-    : files (findPresetFiles (presetsFolder))
+    : PresetMenuModel (presetsFolder, factoryPresetNames())
 {
+}
+
+PresetMenuModel::PresetMenuModel (const juce::File& presetsFolder, const juce::StringArray& factory)
+    : files (findPresetFiles (presetsFolder)),
+      factoryNames (factory)
+{
+    // The factory range ends where the user presets begin.
+    factoryNames.removeRange (firstPresetId - firstFactoryId, factoryNames.size());
 }
 
 std::vector<PresetMenuModel::Entry> PresetMenuModel::entries (bool english) const
@@ -18,6 +27,15 @@ std::vector<PresetMenuModel::Entry> PresetMenuModel::entries (bool english) cons
     std::vector<Entry> menu;
     menu.push_back ({ Kind::item, initId, text ("Init (default settings)", "Init (valores por defecto)"), true });
     menu.push_back ({ Kind::separator, 0, {}, false });
+
+    if (! factoryNames.isEmpty())
+    {
+        menu.push_back ({ Kind::sectionHeader, 0, text ("Factory", "De fábrica"), false });
+        for (int i = 0; i < factoryNames.size(); ++i)
+            menu.push_back ({ Kind::item, firstFactoryId + i, factoryNames[i], true });
+        menu.push_back ({ Kind::separator, 0, {}, false });
+    }
+
     menu.push_back ({ Kind::sectionHeader, 0, text ("My presets", "Mis presets"), false });
 
     if (files.isEmpty())
@@ -42,6 +60,8 @@ PresetMenuModel::Choice PresetMenuModel::choiceFor (int result) const
         default: break;
     }
 
+    if (result >= firstFactoryId && result - firstFactoryId < factoryNames.size())
+        return { Action::loadFactory, {}, result - firstFactoryId };
     if (result >= firstPresetId && result - firstPresetId < files.size())
         return { Action::load, files[result - firstPresetId] };
     return {};

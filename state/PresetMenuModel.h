@@ -17,6 +17,7 @@ public:
     static constexpr int noneYetId = 2;
     static constexpr int saveId = 3;
     static constexpr int openFolderId = 4;
+    static constexpr int firstFactoryId = 500; // up to 999: factory presets
     static constexpr int firstPresetId = 1000;
 
     struct Entry
@@ -29,15 +30,18 @@ public:
         bool enabled = true;
     };
 
-    enum class Action { nothing, init, save, openFolder, load };
+    enum class Action { nothing, init, save, openFolder, load, loadFactory };
 
     struct Choice
     {
         Action action = Action::nothing;
-        juce::File file; // the preset to load, for Action::load
+        juce::File file;       // the preset to load, for Action::load
+        int factoryIndex = -1; // the factory preset to load, for Action::loadFactory
     };
 
+    // factoryNames: the factory presets in menu order (the ones built into the binary).
     explicit PresetMenuModel (const juce::File& presetsFolder);
+    PresetMenuModel (const juce::File& presetsFolder, const juce::StringArray& factoryNames);
 
     // The menu in order, its texts in English or Spanish.
     std::vector<Entry> entries (bool english) const;
@@ -49,6 +53,7 @@ public:
 
 private:
     juce::Array<juce::File> files;
+    juce::StringArray factoryNames;
 };
 
 } // namespace velmor

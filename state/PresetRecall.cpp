@@ -1,5 +1,6 @@
 #include "PresetRecall.h"
 
+#include "FactoryPresets.h"
 #include "ParameterEdits.h"
 #include "PresetFile.h"
 #include "StateTree.h"
@@ -52,6 +53,22 @@ bool loadPresetFile (juce::AudioProcessorValueTreeState& tree, const juce::File&
     if (! preset.isValid())
         return false;
 
+    applyPresetTree (tree, preset, presetNameFromPath (file.getFullPathName()));
+    return true;
+}
+
+bool loadFactoryPreset (juce::AudioProcessorValueTreeState& tree, int index)
+{
+    const auto presets = factoryPresets();
+    if (index < 0 || index >= (int) presets.size())
+        return false;
+
+    applyPresetTree (tree, presets[(size_t) index].tree, presets[(size_t) index].name);
+    return true;
+}
+
+void applyPresetTree (juce::AudioProcessorValueTreeState& tree, const juce::ValueTree& preset, const juce::String& name)
+{
     asOneUndoStep (tree, [&]
     {
         forEachSoundParameter (tree, [&preset] (const juce::String& id, juce::RangedAudioParameter& parameter)
@@ -70,22 +87,21 @@ bool loadPresetFile (juce::AudioProcessorValueTreeState& tree, const juce::File&
                                                                    : parameter.getDefaultValue());
         });
     });
-    state::writePresetName (tree.state, presetNameFromPath (file.getFullPathName()));
-    return true;
+    state::writePresetName (tree.state, name);
 }
 
-bool savePresetFile (juce::AudioProcessorValueTreeState& tree, const juce::File& file)
+juce::Result savePresetFile (juce::AudioProcessorValueTreeState& tree, const juce::File& file)
 {
     const auto name = presetNameFromPath (file.getFullPathName());
 
     auto copy = tree.copyState();
     copy.setProperty (state::ids::stateVersion, state::stateVersion, nullptr);
     state::writePresetName (copy, name);
-    if (! writePresetTree (copy, file))
-        return false;
+    if (const auto written = writePresetTree (copy, file); written.failed())
+        return written;
 
     state::writePresetName (tree.state, name);
-    return true;
+    return juce::Result::ok();
 }
 
 } // namespace velmor

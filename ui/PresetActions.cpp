@@ -29,20 +29,52 @@ void PresetActions::showMenu (juce::Component& anchor)
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&anchor),
                         [weakThis, model] (int result)
                         {
-                            if (weakThis == nullptr)
-                                return;
-                            const auto choice = model.choiceFor (result);
-                            using Action = velmor::PresetMenuModel::Action;
-                            auto& proc = weakThis->processor;
-                            switch (choice.action)
-                            {
-                                case Action::init:       proc.resetToInit(); break;
-                                case Action::load:       proc.loadPresetFile (choice.file); break;
-                                case Action::save:       weakThis->showSaveDialog(); break;
-                                case Action::openFolder: velmor::openPresetsFolder (proc.getPresetsFolder()); break;
-                                case Action::nothing:    break;
-                            }
+                            if (weakThis != nullptr)
+                                weakThis->applyChoice (model.choiceFor (result));
                         });
+}
+
+bool PresetActions::applyChoice (const velmor::PresetMenuModel::Choice& choice)
+{
+    using Action = velmor::PresetMenuModel::Action;
+    switch (choice.action)
+    {
+        case Action::init:        processor.resetToInit(); return true;
+        case Action::loadFactory: return processor.loadFactoryPreset (choice.factoryIndex);
+        case Action::save:        showSaveDialog(); return true;
+        case Action::openFolder:  return velmor::openPresetsFolder (processor.getPresetsFolder());
+        case Action::nothing:     return false;
+        case Action::load:        break;
+    }
+
+    if (processor.loadPresetFile (choice.file))
+        return true;
+    showMessage (loadFailedMessage (velmor::presetNameFromPath (choice.file.getFullPathName()), velmor::isEnglish()));
+    return false;
+}
+
+bool PresetActions::save (const juce::File& file)
+{
+    const auto result = processor.savePresetFileWithReason (file);
+    if (result.failed())
+        showMessage (saveFailedMessage (file, result.getErrorMessage(), velmor::isEnglish()));
+    return result.wasOk();
+}
+
+void PresetActions::showMessage (const PresetMessage& message)
+{
+    lastMessage = message;
+    messageWindow = std::make_unique<juce::AlertWindow> (message.title, message.text, juce::MessageBoxIconType::WarningIcon);
+    messageWindow->setLookAndFeel (&lookAndFeel);
+    messageWindow->addButton ("OK", 0, juce::KeyPress (juce::KeyPress::returnKey), juce::KeyPress (juce::KeyPress::escapeKey));
+
+    juce::WeakReference<PresetActions> weakThis (this);
+    messageWindow->enterModalState (true, juce::ModalCallbackFunction::create ([weakThis] (int)
+                                    {
+                                        if (weakThis != nullptr)
+                                            weakThis->messageWindow.reset();
+                                    }),
+                                    false);
 }
 
 void PresetActions::showSaveDialog()
@@ -62,6 +94,6 @@ void PresetActions::showSaveDialog()
                                   const auto chosen = chooser.getResult();
                                   if (weakThis == nullptr || chosen == juce::File())
                                       return;
-                                  weakThis->processor.savePresetFile (velmor::withPresetExtension (chosen));
+                                  weakThis->save (velmor::withPresetExtension (chosen));
                               });
 }

@@ -1,13 +1,17 @@
 #pragma once
 
+#include "PresetMessages.h"
+#include "state/PresetMenuModel.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
 
 class VelmorAudioProcessor;
 
-// What the preset button offers: the menu (user presets, Init, save, the folder) and the save
-// dialog. Callbacks that arrive after this object is gone do nothing.
+// What the preset button offers: the menu (factory and user presets, Init, save, the folder)
+// and the save dialog. Callbacks that arrive after this object is gone do nothing. A preset
+// that cannot be read or written changes nothing and shows a message saying why.
 class PresetActions
 {
 public:
@@ -16,10 +20,21 @@ public:
     void showMenu (juce::Component& anchor);
     void showSaveDialog();
 
+    // What the menu and the save dialog do with their answer.
+    bool applyChoice (const velmor::PresetMenuModel::Choice&);
+    bool save (const juce::File&);
+
+    juce::AlertWindow* getMessageWindow() const noexcept { return messageWindow.get(); }
+    const PresetMessage& getLastMessage() const noexcept { return lastMessage; }
+
 private:
+    void showMessage (const PresetMessage&);
+
     VelmorAudioProcessor& processor;
     juce::LookAndFeel& lookAndFeel;
     std::unique_ptr<juce::FileChooser> saveChooser;
+    std::unique_ptr<juce::AlertWindow> messageWindow;
+    PresetMessage lastMessage;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (PresetActions)
     JUCE_DECLARE_NON_COPYABLE (PresetActions)

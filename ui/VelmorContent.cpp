@@ -7,7 +7,7 @@
 #include "state/StateTree.h"
 
 VelmorContent::VelmorContent (VelmorAudioProcessor& p)
-    : processor (p), controls (p), presetActions (p, lookAndFeel), compact (p), visor (p.getTree()),
+    : processor (p), controlKeys ([this] { processor.beginUndoTransaction(); }), controls (p), presetActions (p, lookAndFeel), compact (p), visor (p.getTree()),
       header (p, controls), footer (controls)
 {
     compact.setComponentID ("compact_body");
@@ -31,17 +31,34 @@ VelmorContent::VelmorContent (VelmorAudioProcessor& p)
 
     controls.presets.onClick = [this] { presetActions.showMenu (controls.presets); };
     controls.onToggleView = [this] { setExpanded (! expanded); };
-    controls.onLanguageChanged = [this] { repaint(); };
+    controls.onLanguageChanged = [this] { refreshAccessibleTitles(); repaint(); };
     controls.onTipsChanged = [this] (bool on) { setTipsEnabled (on); };
 
     addMouseListener (this, true);
     setWantsKeyboardFocus (true);
+
+    // Every knob and button: reachable with Tab, moved or pressed with keys, named for screen readers.
+    std::function<void (juce::Component&)> attachKeys = [&] (juce::Component& parent)
+    {
+        for (auto* c : parent.getChildren())
+        {
+            if (dynamic_cast<juce::Slider*> (c) != nullptr || dynamic_cast<juce::Button*> (c) != nullptr)
+                controlKeys.attachTo (*c);
+            attachKeys (*c);
+        }
+    };
+    attachKeys (*this);
+    // The header and the footer take the global buttons only when they lay out a view.
+    for (auto* button : globalButtons())
+        controlKeys.attachTo (*button);
+    juce::Desktop::getInstance().addFocusChangeListener (this);
 
     setTipsEnabled (velmor::tipsEnabled());
 
     expanded = processor.isExpandedView();
     showViewComponents();
     followVisorIfShown();
+    refreshAccessibleTitles();
     updateHiddenActivity();
     controls.refresh();
     setSize (baseBounds (expanded).getWidth(), baseBounds (expanded).getHeight());
@@ -52,6 +69,7 @@ VelmorContent::VelmorContent (VelmorAudioProcessor& p)
 VelmorContent::~VelmorContent()
 {
     removeMouseListener (this);
+    juce::Desktop::getInstance().removeFocusChangeListener (this);
     stopTimer();
     tooltipWindow.reset();
     setLookAndFeel (nullptr);
@@ -66,6 +84,7 @@ void VelmorContent::setExpanded (bool shouldBeExpanded)
 
     expanded = shouldBeExpanded;
     showViewComponents();
+    refreshAccessibleTitles();
     updateHiddenActivity();
     followVisorIfShown();
     setSize (baseBounds (expanded).getWidth(), baseBounds (expanded).getHeight());
@@ -139,6 +158,8 @@ void VelmorContent::readMeterFeed (const velmor::ChannelStripParams& params, dou
 void VelmorContent::timerCallback()
 {
     controls.refresh();
+    if (titlesInEnglish != velmor::isEnglish()) // switched in another window
+        refreshAccessibleTitles();
     if (processor.isExpandedView() != expanded)
         setExpanded (processor.isExpandedView());
 
@@ -180,6 +201,56 @@ bool VelmorContent::keyPressed (const juce::KeyPress& key)
 void VelmorContent::paint (juce::Graphics& g)
 {
     g.fillAll (Palette::deep);
+}
+
+void VelmorContent::paintOverChildren (juce::Graphics& g)
+{
+    if (auto* focused = velmor::access::focusedControlIn (*this))
+        lookAndFeel.drawFocusRing (g, getLocalArea (focused->getParentComponent(), focused->getBounds()).toFloat());
+}
+
+void VelmorContent::globalFocusChanged (juce::Component*)
+{
+    repaint();
+}
+
+void VelmorContent::refreshAccessibleTitles()
+{
+    titlesInEnglish = velmor::isEnglish();
+    velmor::access::applyTitles (*this, titlesInEnglish);
+    for (auto* button : globalButtons())
+        velmor::access::applyTitles (*button, titlesInEnglish);
+    const auto expandTitle = juce::String (titlesInEnglish ? (expanded ? "Minimize" : "Expand")
+                                                           : (expanded ? "Minimizar" : "Expandir"));
+    controls.expandIcon.setTitle (expandTitle);
+    controls.expandBar.setTitle (expandTitle);
+}
+
+std::vector<juce::Button*> VelmorContent::globalButtons()
+{
+    return { &controls.title, &controls.expandIcon, &controls.expandBar, &controls.bypass.button,
+             &controls.levelMatch.button, &controls.delta.button, &controls.safety.button, &controls.presets,
+             &controls.undo, &controls.redo, &controls.slotA, &controls.slotB, &controls.copy, &controls.language,
+             &controls.tips };
+}
+
+std::vector<juce::Rectangle<int>> VelmorContent::readingRegions() const
+{
+    // The header, then the view's columns top to bottom, then the footer.
+    const auto bounds = getLocalBounds();
+    const int headerBottom = header.getBottom() + 4;
+    const int footerTop = footer.getY() - 4;
+    const auto body = bounds.withTop (headerBottom).withBottom (footerTop);
+    if (! expanded)
+        return { bounds.withBottom (headerBottom), body, bounds.withTop (footerTop) };
+
+    const int split = visor.getRight() + 6;
+    return { bounds.withBottom (headerBottom), body.withRight (split), body.withLeft (split), bounds.withTop (footerTop) };
+}
+
+std::unique_ptr<juce::ComponentTraverser> VelmorContent::createKeyboardFocusTraverser()
+{
+    return std::make_unique<velmor::access::ReadingOrderTraverser> (*this, [this] { return readingRegions(); });
 }
 
 void VelmorContent::resized()

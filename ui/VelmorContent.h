@@ -4,6 +4,7 @@
 #include "FooterBar.h"
 #include "GlobalControls.h"
 #include "HeaderBar.h"
+#include "KeyboardAccess.h"
 #include "LangTooltipWindow.h"
 #include "PresetActions.h"
 #include "ui/displays/LedColumn.h"
@@ -22,7 +23,8 @@ class WideStrip;
 // the compact or the expanded view between the header and the footer, and its timer keeps
 // every part in step with the processor.
 class VelmorContent : public juce::Component,
-                      private juce::Timer
+                      private juce::Timer,
+                      private juce::FocusChangeListener
 {
 public:
     static constexpr int compactWidth = 260, compactHeight = 764;
@@ -56,6 +58,8 @@ public:
 
     void mouseDown (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
+    void paintOverChildren (juce::Graphics&) override;
+    std::unique_ptr<juce::ComponentTraverser> createKeyboardFocusTraverser() override;
     bool keyPressed (const juce::KeyPress&) override;
     void resized() override;
 
@@ -64,8 +68,14 @@ private:
     void followVisorIfShown();
     void updateHiddenActivity();
     void readMeterFeed (const velmor::ChannelStripParams&, double sampleRate);
+    void refreshAccessibleTitles();
+    void globalFocusChanged (juce::Component*) override;
+    std::vector<juce::Rectangle<int>> readingRegions() const;
+    std::vector<juce::Button*> globalButtons();
 
     VelmorAudioProcessor& processor;
+    velmor::access::ControlKeys controlKeys;
+    bool titlesInEnglish = true;
     VelmorLookAndFeel lookAndFeel;
     bool expanded = false;
 

@@ -223,3 +223,9 @@ void VelmorLookAndFeel::drawTooltip (juce::Graphics& g, const juce::String& text
     tooltipLayout (text).draw (g, juce::Rectangle<float> (10.0f, 7.0f, (float) std::max (0, width - 20),
                                                           (float) std::max (0, height - 14)));
 }
+
+void VelmorLookAndFeel::drawFocusRing (juce::Graphics& g, juce::Rectangle<float> area)
+{
+    g.setColour (Palette::ink);
+    g.drawRoundedRectangle (area.expanded (2.0f), 5.0f, 1.5f);
+}

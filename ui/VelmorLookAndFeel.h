@@ -26,6 +26,9 @@ public:
     juce::Rectangle<int> getTooltipBounds (const juce::String& text, juce::Point<int> screenPos,
                                            juce::Rectangle<int> parentArea) override;
     void drawTooltip (juce::Graphics&, const juce::String& text, int width, int height) override;
+
+    // The ring around the control that has the keyboard focus, drawn just outside area.
+    void drawFocusRing (juce::Graphics&, juce::Rectangle<float> area);
 };
 
 // Default sans-serif in its "Bold" style: titles and readouts.

@@ -1,5 +1,6 @@
 #include "StateTestSupport.h"
 #include "TemporaryUser.h"
+#include "state/FactoryPresets.h"
 #include "state/PresetFile.h"
 #include "state/PresetMenuModel.h"
 
@@ -366,19 +367,24 @@ TEST_F (PresetTest, MenuEntriesInBothLanguages)
     const Expected expected[] = {
         { Kind::item, 1, "Init (default settings)", "Init (valores por defecto)", true },
         { Kind::separator, 0, "", "", false },
+        { Kind::sectionHeader, 0, "Factory", "De fábrica", false },
+        { Kind::item, 500, "Kick", "Kick", true },
+        { Kind::item, 501, "Warmth", "Warmth", true },
+        { Kind::separator, 0, "", "", false },
         { Kind::sectionHeader, 0, "My presets", "Mis presets", false },
         { Kind::item, 2, "(none yet)", "(todavía no hay ninguno)", false },
         { Kind::separator, 0, "", "", false },
         { Kind::item, 3, "Save preset...", "Guardar preset...", true },
         { Kind::item, 4, "Open the presets folder", "Abrir la carpeta de presets", true },
     };
+    const juce::StringArray factory { "Kick", "Warmth" };
 
     // A missing folder and an empty one both show "(none yet)".
     for (bool create : { false, true })
     {
         if (create)
             folder.createDirectory();
-        const velmor::PresetMenuModel model (folder);
+        const velmor::PresetMenuModel model (folder, factory);
         for (bool english : { true, false })
         {
             const auto entries = model.entries (english);
@@ -393,11 +399,95 @@ TEST_F (PresetTest, MenuEntriesInBothLanguages)
         }
     }
 
-    writePreset ("Only.vpreset", "<STATE/>");
-    const auto entries = velmor::PresetMenuModel (folder).entries (true);
-    EXPECT_EQ (entries[3].id, 1000);
-    EXPECT_EQ (entries[3].text, "Only");
+    // A user preset named like a factory one is listed in both sections, each with its own ID.
+    writePreset ("Kick.vpreset", "<STATE/>");
+    const velmor::PresetMenuModel model (folder, factory);
+    const auto entries = model.entries (true);
+    EXPECT_EQ (entries[7].id, 1000);
+    EXPECT_EQ (entries[7].text, "Kick");
     EXPECT_EQ (entries.size(), std::size (expected));
+
+    using Action = velmor::PresetMenuModel::Action;
+    const std::tuple<int, Action, int> results[] = { { 499, Action::nothing, -1 }, { 500, Action::loadFactory, 0 },
+                                                     { 501, Action::loadFactory, 1 }, { 502, Action::nothing, -1 },
+                                                     { 1000, Action::load, -1 } };
+    for (auto [result, action, index] : results)
+    {
+        EXPECT_EQ (model.choiceFor (result).action, action) << result;
+        EXPECT_EQ (model.choiceFor (result).factoryIndex, index) << result;
+    }
+
+    // Without factory presets the section is left out.
+    EXPECT_EQ (velmor::PresetMenuModel (folder, {}).entries (true).size(), std::size (expected) - 4);
+}
+
+TEST_F (PresetTest, FactoryPresetsAreCompleteBilingualPresets)
+{
+    const auto presets = velmor::factoryPresets();
+    ASSERT_GE (presets.size(), 12u);
+    EXPECT_EQ (velmor::PresetMenuModel (folder).entries (false)[2].text, juce::String::fromUTF8 ("De fábrica"));
+
+    juce::StringArray names;
+    for (const auto& preset : presets)
+    {
+        SCOPED_TRACE (preset.name);
+        names.addIfNotAlreadyThere (preset.name);
+        // Written as a user's saved preset is: every parameter, monitoring ones at their defaults.
+        EXPECT_EQ (preset.tree.getNumChildren(), (int) velmor::parameterIds.size());
+        for (const char* id : velmor::parameterIds)
+            EXPECT_TRUE (preset.tree.getChildWithProperty (ids::id, id).isValid()) << id;
+        for (const auto& [id, value] : { std::pair { "bypass", 0.0 }, { "delta", 0.0 }, { "guard", 1.0 } })
+            EXPECT_EQ ((double) preset.tree.getChildWithProperty (ids::id, id)[ids::value], value) << id;
+        EXPECT_GT (preset.descriptionEn.length(), 20);
+        EXPECT_GT (preset.descriptionEs.length(), 20);
+        EXPECT_NE (preset.descriptionEn, preset.descriptionEs);
+    }
+    EXPECT_EQ (names.size(), (int) presets.size());
+}
+
+TEST_F (PresetTest, FactoryPresetsLoadLikeFilesAndSavingMakesAUserPreset)
+{
+    const auto presets = velmor::factoryPresets();
+    ASSERT_FALSE (presets.empty());
+
+    VelmorAudioProcessor p;
+    setEveryParameterAwayFromDefault (p);
+    p.getTree().state.setProperty (ids::expanded, true, nullptr);
+    for (int i = 0; i < (int) presets.size(); ++i)
+    {
+        const auto& preset = presets[(size_t) i];
+        SCOPED_TRACE (preset.name);
+        const auto before = allValues (p);
+        ASSERT_TRUE (p.loadFactoryPreset (i));
+        for (size_t k = 0; k < velmor::parameterIds.size(); ++k)
+        {
+            const char* id = velmor::parameterIds[k];
+            const auto stored = (float) (double) preset.tree.getChildWithProperty (ids::id, id)[ids::value];
+            EXPECT_EQ (realValue (p, id), velmor::isMonitoringParameter (id) ? before[k] : stored) << id;
+        }
+        EXPECT_EQ (p.getPresetName(), preset.name);
+        EXPECT_TRUE (p.isExpandedView());
+
+        ASSERT_TRUE (p.undo());
+        EXPECT_EQ (allValues (p), before);
+        ASSERT_TRUE (p.redo());
+    }
+    EXPECT_FALSE (p.loadFactoryPreset (-1));
+    EXPECT_FALSE (p.loadFactoryPreset ((int) presets.size()));
+
+    // Saving under the factory name writes the user's own file; the factory preset stays as built.
+    ASSERT_TRUE (p.loadFactoryPreset (0));
+    setRealValue (p, "output", -7.0f);
+    const auto userFile = velmor::presetFileForName (folder, p.getPresetName());
+    ASSERT_TRUE (p.savePresetFile (userFile));
+    EXPECT_EQ (userFile.getParentDirectory(), folder);
+    EXPECT_EQ (velmor::factoryPresets()[0].tree.toXmlString(), presets[0].tree.toXmlString());
+
+    ASSERT_TRUE (p.loadFactoryPreset (0));
+    EXPECT_FLOAT_EQ (realValue (p, "output"),
+                     (float) (double) presets[0].tree.getChildWithProperty (ids::id, "output")[ids::value]);
+    ASSERT_TRUE (p.loadPresetFile (userFile));
+    EXPECT_FLOAT_EQ (realValue (p, "output"), -7.0f);
 }
 
 TEST_F (PresetTest, OpeningTheFolderCreatesItFirst)

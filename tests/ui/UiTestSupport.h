@@ -65,6 +65,18 @@ inline void setPlain (VelmorAudioProcessor& p, const char* id, float value)
     param->setValueNotifyingHost (param->convertTo0to1 (value));
 }
 
+// For windows on the test display, which has no window manager.
+void ignoreWindowSystemErrors();
+
+inline bool hasDisplay()
+{
+    return juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isNotEmpty()
+           && juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
+}
+
+#define REQUIRE_DISPLAY() \
+    if (! velmor::test::hasDisplay()) GTEST_SKIP() << "needs the test display (scripts/test.sh starts one)"
+
 // A processor and its editor, as a host opens them.
 struct EditorFixture
 {

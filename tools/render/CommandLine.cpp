@@ -28,8 +28,9 @@ juce::String usage()
            "  --block N          host block size (default 512)\n"
            "  --list-params      list every parameter with its range or choices, and exit\n"
            "  --state-in FILE    restore a saved host state block before the --set values\n"
-           "  --preset FILE|NAME load a preset file, or a preset by name from the user's presets folder,\n"
-           "                     before the --set values\n"
+           "  --preset FILE|NAME load a preset file, or a preset by name from the user's presets folder\n"
+           "                     or the factory presets, before the --set values\n"
+           "  --list-presets     list the presets, one a line: factory<TAB>NAME, then user<TAB>NAME\n"
            "  --state-out FILE   save the host state block after the --set values\n"
            "  --show-editor SECONDS  open the editor in a window for that long, then exit\n"
            "  --editor-snapshot FILE  write a PNG of the editor as shown on screen (Linux, X11)\n"
@@ -208,6 +209,8 @@ std::optional<Options> parseCommandLine (const juce::StringArray& args, juce::St
             options.json = true;
         else if (arg == "--list-params")
             options.listParams = true;
+        else if (arg == "--list-presets")
+            options.listPresets = true;
         else if (arg == "--quiet")
             options.quiet = true;
         else if (arg.startsWith ("-") && arg.length() > 1)

@@ -44,6 +44,7 @@ struct Options
     bool json = false;
     bool trimLatency = false;
     bool listParams = false;
+    bool listPresets = false;
     bool quiet = false;
     juce::File stateIn;              // host state block applied before --set
     juce::String preset;             // preset file or name, loaded after --state-in, before --set

@@ -38,8 +38,15 @@ std::unique_ptr<juce::AudioPluginInstance> loadConfiguredPlugin (const Options& 
 
     if (options.preset.isNotEmpty())
     {
+        // A file or a user preset first: a user's preset saved under a factory name is theirs.
         const auto preset = findPreset (options.preset, error);
-        if (! preset || ! applyPresetFile (*plugin, *preset, error))
+        const auto factory = preset ? std::nullopt : findFactoryPreset (options.preset);
+        if (factory)
+        {
+            if (! applyPresetXml (*plugin, factory->xml, factory->name, error))
+                return nullptr;
+        }
+        else if (! preset || ! applyPresetFile (*plugin, *preset, error))
             return nullptr;
     }
 

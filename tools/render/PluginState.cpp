@@ -42,23 +42,14 @@ bool editPluginState (juce::AudioPluginInstance& plugin, const std::function<boo
     return true;
 }
 
-bool applyPresetFile (juce::AudioPluginInstance& plugin, const juce::File& preset, juce::String& error)
+namespace
 {
-    if (! preset.existsAsFile())
-    {
-        error = "preset file not found: " + preset.getFullPathName();
-        return false;
-    }
-    const auto loaded = juce::parseXML (preset);
-    if (loaded == nullptr || loaded->getTagName() != "STATE")
-    {
-        error = "not a Velmor preset: " + preset.getFullPathName();
-        return false;
-    }
-
+bool applyPresetTree (juce::AudioPluginInstance& plugin, const juce::XmlElement& loaded, const juce::String& name,
+                      juce::String& error)
+{
     return editPluginState (plugin, [&] (juce::XmlElement& current)
     {
-        juce::XmlElement merged (*loaded);
+        juce::XmlElement merged (loaded);
         for (const char* id : { "bypass", "delta", "guard" })
         {
             for (auto* p = merged.getChildByAttribute ("id", id); p != nullptr; p = merged.getChildByAttribute ("id", id))
@@ -72,10 +63,39 @@ bool applyPresetFile (juce::AudioPluginInstance& plugin, const juce::File& prese
             if (current.hasAttribute (property))
                 merged.setAttribute (property, current.getStringAttribute (property));
         }
-        merged.setAttribute ("presetName", preset.getFileNameWithoutExtension());
+        merged.setAttribute ("presetName", name);
         current = merged;
         return true;
     }, error);
+}
+} // namespace
+
+bool applyPresetFile (juce::AudioPluginInstance& plugin, const juce::File& preset, juce::String& error)
+{
+    if (! preset.existsAsFile())
+    {
+        error = "preset file not found: " + preset.getFullPathName();
+        return false;
+    }
+    const auto loaded = juce::parseXML (preset);
+    if (loaded == nullptr || loaded->getTagName() != "STATE")
+    {
+        error = "not a Velmor preset: " + preset.getFullPathName();
+        return false;
+    }
+    return applyPresetTree (plugin, *loaded, preset.getFileNameWithoutExtension(), error);
+}
+
+bool applyPresetXml (juce::AudioPluginInstance& plugin, const juce::String& xml, const juce::String& name,
+                     juce::String& error)
+{
+    const auto loaded = juce::parseXML (xml);
+    if (loaded == nullptr || loaded->getTagName() != "STATE")
+    {
+        error = "not a Velmor preset: " + name;
+        return false;
+    }
+    return applyPresetTree (plugin, *loaded, name, error);
 }
 
 } // namespace velmor::render

@@ -18,4 +18,8 @@ bool editPluginState (juce::AudioPluginInstance& plugin, const std::function<boo
 // delta, Safety) and the view stay as they are.
 bool applyPresetFile (juce::AudioPluginInstance& plugin, const juce::File& preset, juce::String& error);
 
+// The same for a preset's XML text and its name (a factory preset).
+bool applyPresetXml (juce::AudioPluginInstance& plugin, const juce::String& xml, const juce::String& name,
+                     juce::String& error);
+
 } // namespace velmor::render

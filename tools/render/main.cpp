@@ -6,6 +6,7 @@
 #include "ParameterText.h"
 #include "PluginHost.h"
 #include "PluginSetup.h"
+#include "PresetLookup.h"
 #include "RenderJob.h"
 #include "Reporting.h"
 
@@ -115,6 +116,14 @@ int main (int argc, char* argv[])
     if (! parsed)
         return fail (error);
     const auto& options = *parsed;
+
+    if (options.listPresets)
+    {
+        for (const auto& line : presetListing())
+            std::cout << line << "\n";
+        std::cout << std::flush;
+        return 0;
+    }
 
     // Before the plug-in loads: it reads its per-user settings once per process.
     struct PrivateFolder

@@ -43,6 +43,7 @@ Visor::Visor (juce::AudioProcessorValueTreeState& t) : tree (t)
         auto& button = tabs[(size_t) k];
         const auto& spec = tabSpecs[k];
         button.setButtonText (spec.text);
+        button.setComponentID ("tab_" + juce::String (spec.text).toLowerCase());
         button.setClickingTogglesState (true);
         button.setColour (juce::TextButton::buttonOnColourId, spec.colour);
         button.setTooltip (bilingual::make (spec.spanish, spec.english));
