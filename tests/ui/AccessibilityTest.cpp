@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 
 using namespace velmor::test;
 
@@ -105,17 +107,14 @@ bool isInteractive (juce::AccessibilityRole role)
 juce::String roleName (juce::AccessibilityRole role)
 {
     using R = juce::AccessibilityRole;
-    switch (role)
-    {
-        case R::slider: return "slider";
-        case R::button: return "button";
-        case R::toggleButton: return "toggle";
-        case R::radioButton: return "radio";
-        case R::staticText: return "text";
-        case R::image: return "image";
-        case R::group: return "group";
-        default: return "other";
-    }
+    const std::pair<R, const char*> names[] = { { R::slider, "slider" }, { R::button, "button" },
+                                                 { R::toggleButton, "toggle" }, { R::radioButton, "radio" },
+                                                 { R::staticText, "text" }, { R::image, "image" },
+                                                 { R::group, "group" } };
+    for (const auto& [r, name] : names)
+        if (r == role)
+            return name;
+    return "other";
 }
 
 juce::String valueOf (juce::AccessibilityHandler& h)
@@ -153,7 +152,9 @@ TEST (Accessibility, EveryControlHasATitleAndTheParametersOwnValueText)
             SCOPED_TRACE ((expanded ? "expanded " : "compact ") + c.getComponentID());
             EXPECT_TRUE (h->getTitle().trim().isNotEmpty());
             if (auto* param = f.processor.getTree().getParameter (c.getComponentID()))
+            {
                 EXPECT_EQ (valueOf (*h), param->getCurrentValueAsText());
+            }
         }
         EXPECT_GT (controls, expanded ? 60 : 25);
 
@@ -228,7 +229,9 @@ TEST (Accessibility, TabReachesEveryControlInReadingOrder)
             if (! c->isVisible() || ! c->isEnabled())
                 continue;
             if (dynamic_cast<juce::Slider*> (c) != nullptr || dynamic_cast<juce::Button*> (c) != nullptr)
+            {
                 EXPECT_EQ (std::count (order.begin(), order.end(), c->getComponentID()), 1) << c->getComponentID();
+            }
             check (*c);
         }
     };
