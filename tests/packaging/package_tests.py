@@ -37,7 +37,7 @@ def read_wav(path):
 def on_off_parameters():
     """IDs of the switches, as the built VST3 lists them in our host."""
     out = run([RENDER, "--plugin", VST3, "--list-params"], check=True).stdout.splitlines()[2:]
-    return {row.split()[0] for row in out if row.rstrip().endswith('range "Off" .. "On"')}
+    return {row.split()[0] for row in out if 'range "Off" .. "On"' in row}
 
 
 class Lv2MetadataChecks:
@@ -77,9 +77,10 @@ class Lv2MetadataChecks:
     def check_renders_like_the_build(self, render, plugin, tmp, env=None):
         """The copy renders what the built VST3 renders, sample for sample."""
         built, copy = os.path.join(tmp, "built.wav"), os.path.join(tmp, "copy.wav")
-        a = run([RENDER, "--plugin", VST3, *SETTINGS, "-o", built])
+        # The same names serve every call in a test class: each render replaces the last.
+        a = run([RENDER, "--plugin", VST3, *SETTINGS, "--overwrite", "-o", built])
         self.assertEqual(a.returncode, 0, a.stderr)
-        b = run([render, "--plugin", plugin, *SETTINGS, "-o", copy], env=env)
+        b = run([render, "--plugin", plugin, *SETTINGS, "--overwrite", "-o", copy], env=env)
         self.assertEqual(b.returncode, 0, b.stderr)
         wa, wb = read_wav(built), read_wav(copy)
         self.assertGreater(np.max(np.abs(wa)), 0.05)
