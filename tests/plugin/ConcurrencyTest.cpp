@@ -140,7 +140,7 @@ TEST (Concurrency, OpenEditorWhileProcessingAndRestoringOnOtherThreads)
     p.prepareToPlay (44100.0, 128);
     AudioThread audio (p, 2, 128);
 
-    std::atomic<bool> restoring { true };
+    std::atomic<bool> restoring { true }, restoresDone { false };
     std::thread stateThread ([&]
     {
         for (int i = 0; restoring; ++i)
@@ -148,6 +148,7 @@ TEST (Concurrency, OpenEditorWhileProcessingAndRestoringOnOtherThreads)
             restore (p, i % 2 == 0 ? stateA() : stateB());
             audio.waitForBlocks (2);
         }
+        restoresDone = true;
     });
 
     // The editor's timers (meters, displays, restored-state follow-up) run on this, the
@@ -160,7 +161,11 @@ TEST (Concurrency, OpenEditorWhileProcessingAndRestoringOnOtherThreads)
         p.editorBeingDeleted (editor.get());
     }
 
+    // The message thread keeps running, as a host's does, until the last restore is through:
+    // a join here would leave that restore to the in-place fallback after its time-out.
     restoring = false;
+    while (! restoresDone)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
     stateThread.join();
     audio.stop();
     EXPECT_EQ (audio.nonFinite.load(), 0);
