@@ -100,16 +100,20 @@ def test_signal(rate, seconds, channels=2, amplitude=0.5, seed=1):
 class HostTests(unittest.TestCase):
     def setUp(self):
         self.tmp = tempfile.mkdtemp(prefix="velmor-host-")
+        # A private HOME keeps installed copies in ~/.lv2 or ~/.vst3 out of the way. It is a folder of
+        # its own: libraries may leave caches in it, and the working folder must hold only what a
+        # render wrote.
+        self.home = tempfile.mkdtemp(prefix="velmor-home-")
 
     def tearDown(self):
         shutil.rmtree(self.tmp, ignore_errors=True)
+        shutil.rmtree(self.home, ignore_errors=True)
 
     def path(self, name):
         return os.path.join(self.tmp, name)
 
     def render(self, *args, plugin=VST3):
-        # A private HOME keeps installed copies in ~/.lv2 or ~/.vst3 out of the way.
-        env = dict(os.environ, HOME=self.tmp)
+        env = dict(os.environ, HOME=self.home)
         return subprocess.run([RENDER, "--plugin", plugin, "--quiet", *args], cwd=self.tmp, env=env,
                               capture_output=True, text=True, timeout=240)
 
@@ -215,7 +219,7 @@ class HostTests(unittest.TestCase):
             self.assertGreater(len(f.read()), 100)
 
         # By name, from the user's presets folder, it renders the same.
-        presets = os.path.join(self.tmp, "Documents", "Sandovirelle", "Velmor", "Presets")
+        presets = os.path.join(self.home, "Documents", "Sandovirelle", "Velmor", "Presets")
         os.makedirs(presets)
         shutil.move(self.path("Loud.vpreset"), os.path.join(presets, "Loud.vpreset"))
         out = self.render("--state-in", self.path("before.state"), "--preset", "Loud", "--set", "mono=on",
@@ -470,7 +474,7 @@ class HostTests(unittest.TestCase):
         # The output is written under a hidden temporary name while rendering. Killed outright, the
         # final name never appears; stopped by a signal, the temporary file goes too.
         write_wav(self.path("long.wav"), test_signal(48000, 60.0, amplitude=0.3), 48000)
-        env = dict(os.environ, HOME=self.tmp)
+        env = dict(os.environ, HOME=self.home)
         for sig in (signal.SIGKILL, signal.SIGTERM, signal.SIGINT):
             with self.subTest(signal=sig.name):
                 proc = subprocess.Popen([RENDER, "--plugin", VST3, "--quiet", "--set", "console=on", "--format", "flac",
