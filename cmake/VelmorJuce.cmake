@@ -4,21 +4,33 @@ find_package (JUCE CONFIG REQUIRED)
 # JUCE 7.0.5's VST3 client copies each host block into scratch channels sized for the maximum
 # block the host set up, without checking the block's length: a host that sends more (some do
 # in offline renders and at buffer-size changes) corrupts the heap before our processor runs.
-# Only the client can fix that, so a build copy of Debian's module gets one small patch and
-# the VST3 wrapper target compiles the copy's source.
-set (VELMOR_JUCE_CLIENT_PATCH ${PROJECT_SOURCE_DIR}/cmake/juce-vst3-oversized-blocks.patch)
+# It also allocates on the audio thread every block while mapping the host's buses. Only the
+# client can fix either, so a build copy of Debian's module (with the one shared header it
+# needs changed) gets small patches and the VST3 wrapper target compiles the copy's source.
+set (VELMOR_JUCE_CLIENT_PATCHES
+    ${PROJECT_SOURCE_DIR}/cmake/juce-vst3-oversized-blocks.patch
+    ${PROJECT_SOURCE_DIR}/cmake/juce-vst3-realtime-buffers.patch)
 set (VELMOR_JUCE_CLIENT ${CMAKE_BINARY_DIR}/juce-patched/juce_audio_plugin_client)
-set_property (DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${VELMOR_JUCE_CLIENT_PATCH})
-if (${VELMOR_JUCE_CLIENT_PATCH} IS_NEWER_THAN ${VELMOR_JUCE_CLIENT}/.patched)
+set_property (DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${VELMOR_JUCE_CLIENT_PATCHES})
+set (velmor_client_stale FALSE)
+foreach (patch IN LISTS VELMOR_JUCE_CLIENT_PATCHES)
+    if (${patch} IS_NEWER_THAN ${VELMOR_JUCE_CLIENT}/.patched)
+        set (velmor_client_stale TRUE)
+    endif ()
+endforeach ()
+if (velmor_client_stale)
     file (REMOVE_RECURSE ${VELMOR_JUCE_CLIENT})
     file (COPY ${JUCE_MODULES_DIR}/juce_audio_plugin_client DESTINATION ${CMAKE_BINARY_DIR}/juce-patched)
+    file (COPY ${JUCE_MODULES_DIR}/juce_audio_processors/format_types/juce_VST3Common.h
+          DESTINATION ${VELMOR_JUCE_CLIENT}/VST3)
     find_program (VELMOR_PATCH_PROGRAM patch REQUIRED)
-    execute_process (COMMAND ${VELMOR_PATCH_PROGRAM} -p1 --forward --silent -d ${VELMOR_JUCE_CLIENT}
-                             -i ${VELMOR_JUCE_CLIENT_PATCH}
-                     RESULT_VARIABLE velmor_patch_result)
-    if (NOT velmor_patch_result EQUAL 0)
-        message (FATAL_ERROR "${VELMOR_JUCE_CLIENT_PATCH} does not apply to ${JUCE_MODULES_DIR}")
-    endif ()
+    foreach (patch IN LISTS VELMOR_JUCE_CLIENT_PATCHES)
+        execute_process (COMMAND ${VELMOR_PATCH_PROGRAM} -p1 --forward --silent -d ${VELMOR_JUCE_CLIENT} -i ${patch}
+                         RESULT_VARIABLE velmor_patch_result)
+        if (NOT velmor_patch_result EQUAL 0)
+            message (FATAL_ERROR "${patch} does not apply to ${JUCE_MODULES_DIR}")
+        endif ()
+    endforeach ()
     file (TOUCH ${VELMOR_JUCE_CLIENT}/.patched)
 endif ()
 get_target_property (velmor_vst3_client_sources juce_audio_plugin_client_VST3 INTERFACE_SOURCES)

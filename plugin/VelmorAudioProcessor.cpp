@@ -28,6 +28,7 @@ VelmorAudioProcessor::VelmorAudioProcessor()
         rawParams[i] = tree.getRawParameterValue (velmor::parameterIds[i]);
         jassert (rawParams[i] != nullptr);
     }
+    bypassParameter = tree.getParameter ("bypass");
 }
 
 VelmorAudioProcessor::~VelmorAudioProcessor() = default;
@@ -105,7 +106,7 @@ void VelmorAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
 
 juce::AudioProcessorParameter* VelmorAudioProcessor::getBypassParameter() const
 {
-    return tree.getParameter ("bypass");
+    return bypassParameter;
 }
 
 namespace

@@ -87,6 +87,8 @@ private:
     juce::UndoManager undoManager;
     juce::AudioProcessorValueTreeState tree;
     std::array<std::atomic<float>*, velmor::parameterIds.size()> rawParams {};
+    // The VST3 client asks for it every block: a lookup by ID there would search the tree's map.
+    juce::AudioProcessorParameter* bypassParameter = nullptr;
     velmor::ChannelStripEngine engine;
     std::vector<double> workLeft, workRight;
     velmor::AbSlots abSlots;

@@ -1,156 +1,37 @@
-// Interposes the C allocator and the pthread lock calls, so every allocation and every lock the
-// audio thread makes inside processBlock is counted, whoever makes it: our code, JUCE, the
-// standard library (operator new, std::mutex) or anything they call. Only the thread that is
-// inside processBlock counts; the message thread keeps changing state meanwhile.
+// Every allocation and every lock the audio thread makes inside processBlock is counted,
+// whoever makes it: our code, JUCE, the standard library (operator new, std::mutex) or anything
+// they call. Only the thread that is inside processBlock counts; the message thread keeps
+// changing state meanwhile.
 
+#include "../common/AudioThreadCounters.h"
 #include "ProcessorFixture.h"
 
 #include <gtest/gtest.h>
-
-#include <pthread.h>
 
 #include <atomic>
 #include <mutex>
 #include <thread>
 #include <vector>
-
-namespace
-{
-thread_local bool insideProcessBlock = false;
-std::atomic<long> heapCalls { 0 };
-std::atomic<long> lockCalls { 0 };
-
-inline void countHeap() noexcept
-{
-    if (insideProcessBlock)
-        heapCalls.fetch_add (1, std::memory_order_relaxed);
-}
-
-inline void countLock() noexcept
-{
-    if (insideProcessBlock)
-        lockCalls.fetch_add (1, std::memory_order_relaxed);
-}
-} // namespace
-
-// glibc's own entry points, which the replacements below forward to.
-extern "C"
-{
-void* __libc_malloc (size_t);
-void* __libc_calloc (size_t, size_t);
-void* __libc_realloc (void*, size_t);
-void* __libc_memalign (size_t, size_t);
-void __libc_free (void*);
-// The lock functions' aliases exist only as versioned compatibility symbols: bind to those.
-int realMutexLock (pthread_mutex_t*);
-int realMutexTrylock (pthread_mutex_t*);
-int realRwlockRdlock (pthread_rwlock_t*);
-int realRwlockWrlock (pthread_rwlock_t*);
-__asm__ (".symver realMutexLock, __pthread_mutex_lock@GLIBC_2.2.5");
-__asm__ (".symver realMutexTrylock, __pthread_mutex_trylock@GLIBC_2.2.5");
-__asm__ (".symver realRwlockRdlock, __pthread_rwlock_rdlock@GLIBC_2.2.5");
-__asm__ (".symver realRwlockWrlock, __pthread_rwlock_wrlock@GLIBC_2.2.5");
-
-void* malloc (size_t size)
-{
-    countHeap();
-    return __libc_malloc (size);
-}
-
-void* calloc (size_t count, size_t size)
-{
-    countHeap();
-    return __libc_calloc (count, size);
-}
-
-void* realloc (void* p, size_t size)
-{
-    countHeap();
-    return __libc_realloc (p, size);
-}
-
-void free (void* p)
-{
-    // Freeing can take the allocator's arena lock or return memory to the system: as bad as
-    // allocating.
-    if (p != nullptr)
-        countHeap();
-    __libc_free (p);
-}
-
-void* memalign (size_t alignment, size_t size)
-{
-    countHeap();
-    return __libc_memalign (alignment, size);
-}
-
-void* aligned_alloc (size_t alignment, size_t size)
-{
-    countHeap();
-    return __libc_memalign (alignment, size);
-}
-
-int posix_memalign (void** out, size_t alignment, size_t size)
-{
-    countHeap();
-    void* p = __libc_memalign (alignment, size);
-    if (p == nullptr)
-        return ENOMEM;
-    *out = p;
-    return 0;
-}
-
-int pthread_mutex_lock (pthread_mutex_t* m)
-{
-    countLock();
-    return realMutexLock (m);
-}
-
-int pthread_mutex_trylock (pthread_mutex_t* m)
-{
-    countLock();
-    return realMutexTrylock (m);
-}
-
-int pthread_rwlock_rdlock (pthread_rwlock_t* l)
-{
-    countLock();
-    return realRwlockRdlock (l);
-}
-
-int pthread_rwlock_wrlock (pthread_rwlock_t* l)
-{
-    countLock();
-    return realRwlockWrlock (l);
-}
-} // extern "C"
-
 using namespace velmor::test;
 
 namespace
 {
-struct Counts
-{
-    long heap = 0, locks = 0;
-};
 
 // Runs the audio on a thread of its own, as a host does, counting only inside processBlock.
 // The calling thread meanwhile plays the message thread: it moves parameters, saves and
 // restores state and reads the meters, as an open editor and the host would.
 template <typename Audio>
-Counts countOnAudioThread (VelmorAudioProcessor& processor, Audio&& audio)
+AudioThreadCounts countOnAudioThread (VelmorAudioProcessor& processor, Audio&& audio)
 {
-    heapCalls = 0;
-    lockCalls = 0;
+    resetAudioThreadCounts();
     std::atomic<bool> done { false };
     std::thread audioThread ([&]
     {
         audio ([] (VelmorAudioProcessor& p, juce::AudioBuffer<float>& block)
         {
             juce::MidiBuffer midi;
-            insideProcessBlock = true;
+            const CountingOnThisThread counting;
             p.processBlock (block, midi);
-            insideProcessBlock = false;
         });
         done = true;
     });
@@ -169,7 +50,7 @@ Counts countOnAudioThread (VelmorAudioProcessor& processor, Audio&& audio)
         std::this_thread::yield();
     }
     audioThread.join();
-    return { heapCalls.load(), lockCalls.load() };
+    return readAudioThreadCounts();
 }
 
 using ProcessFn = void (*) (VelmorAudioProcessor&, juce::AudioBuffer<float>&);
@@ -200,24 +81,26 @@ void engageEveryStage (VelmorAudioProcessor& p)
 }
 } // namespace
 
+void* volatile allocationEscape = nullptr;
+
 TEST (AudioThreadRealtime, InterpositionSeesAllocationsAndLocks)
 {
     // The counters must see what the real test looks for, or a zero there proves nothing.
-    heapCalls = 0;
-    lockCalls = 0;
-    insideProcessBlock = true;
+    resetAudioThreadCounts();
     {
+        const CountingOnThisThread counting;
         std::vector<int> v (100);
         std::mutex m;
         const std::lock_guard<std::mutex> lock (m);
         juce::CriticalSection cs;
         const juce::ScopedLock juceLock (cs);
         juce::HeapBlock<float> block (64);
-        v[1] = block[0] = 1;
+        // Escaping, so the compiler cannot elide the allocations.
+        allocationEscape = v.data();
+        allocationEscape = block.get();
     }
-    insideProcessBlock = false;
-    EXPECT_GE (heapCalls.load(), 4);
-    EXPECT_GE (lockCalls.load(), 2);
+    EXPECT_GE (readAudioThreadCounts().heap, 4);
+    EXPECT_GE (readAudioThreadCounts().locks, 2);
 }
 
 struct RealtimeCase

@@ -1,0 +1,446 @@
+// The built VST3, loaded and driven through the bare VST3 interfaces as a host does, with every
+// allocation and lock counted while the audio thread is inside IAudioProcessor::process. This
+// covers what a processor-level test cannot: the framework's VST3 client around our processor
+// (bus mapping, parameter changes, bypass, slicing of oversized blocks).
+
+#include "../common/AudioThreadCounters.h"
+
+#include <pluginterfaces/base/ibstream.h>
+#include <pluginterfaces/base/ipluginbase.h>
+#include <pluginterfaces/vst/ivstaudioprocessor.h>
+#include <pluginterfaces/vst/ivstcomponent.h>
+#include <pluginterfaces/vst/ivsteditcontroller.h>
+#include <pluginterfaces/vst/ivstmessage.h>
+#include <pluginterfaces/vst/ivstparameterchanges.h>
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace Steinberg;
+using namespace velmor::test;
+
+namespace
+{
+// Host-side objects live on the stack of the test: reference counting is not needed.
+#define VELMOR_STATIC_FUNKNOWN(Interface)                                                    \
+    tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override                 \
+    {                                                                                        \
+        if (FUnknownPrivate::iidEqual (iid, Interface::iid) || FUnknownPrivate::iidEqual (iid, FUnknown::iid)) \
+        {                                                                                    \
+            *obj = this;                                                                     \
+            return kResultOk;                                                                \
+        }                                                                                    \
+        *obj = nullptr;                                                                      \
+        return kNoInterface;                                                                 \
+    }                                                                                        \
+    uint32 PLUGIN_API addRef() override { return 1; }                                        \
+    uint32 PLUGIN_API release() override { return 1; }
+
+// A parameter's automation points for one block, in fixed storage.
+class ValueQueue : public Vst::IParamValueQueue
+{
+public:
+    VELMOR_STATIC_FUNKNOWN (Vst::IParamValueQueue)
+
+    Vst::ParamID id = 0;
+    int count = 0;
+    std::array<std::pair<int32, Vst::ParamValue>, 8> points {};
+
+    Vst::ParamID PLUGIN_API getParameterId() override { return id; }
+    int32 PLUGIN_API getPointCount() override { return count; }
+    tresult PLUGIN_API getPoint (int32 index, int32& offset, Vst::ParamValue& value) override
+    {
+        if (index < 0 || index >= count)
+            return kResultFalse;
+        offset = points[(size_t) index].first;
+        value = points[(size_t) index].second;
+        return kResultOk;
+    }
+    tresult PLUGIN_API addPoint (int32, Vst::ParamValue, int32&) override { return kResultFalse; }
+};
+
+class ParameterChanges : public Vst::IParameterChanges
+{
+public:
+    VELMOR_STATIC_FUNKNOWN (Vst::IParameterChanges)
+
+    int count = 0;
+    std::array<ValueQueue, 8> queues {};
+
+    void add (Vst::ParamID id, std::initializer_list<std::pair<int32, Vst::ParamValue>> points)
+    {
+        auto& q = queues[(size_t) count++];
+        q.id = id;
+        q.count = 0;
+        for (const auto& p : points)
+            q.points[(size_t) q.count++] = p;
+    }
+
+    int32 PLUGIN_API getParameterCount() override { return count; }
+    Vst::IParamValueQueue* PLUGIN_API getParameterData (int32 index) override
+    {
+        return index >= 0 && index < count ? &queues[(size_t) index] : nullptr;
+    }
+    Vst::IParamValueQueue* PLUGIN_API addParameterData (const Vst::ParamID&, int32&) override { return nullptr; }
+};
+
+class MemoryStream : public IBStream
+{
+public:
+    VELMOR_STATIC_FUNKNOWN (IBStream)
+
+    MemoryStream() { bytes.reserve (1 << 20); }  // the host's own writes must not allocate
+
+    std::vector<char> bytes;
+    int64 position = 0;
+
+    tresult PLUGIN_API read (void* buffer, int32 numBytes, int32* numBytesRead) override
+    {
+        const auto n = (int32) std::clamp<int64> ((int64) bytes.size() - position, 0, numBytes);
+        std::memcpy (buffer, bytes.data() + position, (size_t) n);
+        position += n;
+        if (numBytesRead != nullptr)
+            *numBytesRead = n;
+        return kResultOk;
+    }
+    tresult PLUGIN_API write (void* buffer, int32 numBytes, int32* numBytesWritten) override
+    {
+        if ((size_t) (position + numBytes) > bytes.capacity())
+            return kResultFalse;
+        bytes.resize (std::max (bytes.size(), (size_t) (position + numBytes)));
+        std::memcpy (bytes.data() + position, buffer, (size_t) numBytes);
+        position += numBytes;
+        if (numBytesWritten != nullptr)
+            *numBytesWritten = numBytes;
+        return kResultOk;
+    }
+    tresult PLUGIN_API seek (int64 pos, int32 mode, int64* result) override
+    {
+        position = mode == kIBSeekSet ? pos : mode == kIBSeekCur ? position + pos : (int64) bytes.size() + pos;
+        if (result != nullptr)
+            *result = position;
+        return kResultOk;
+    }
+    tresult PLUGIN_API tell (int64* pos) override
+    {
+        *pos = position;
+        return kResultOk;
+    }
+};
+
+std::string ascii (const Vst::String128 text)
+{
+    std::string s;
+    for (int i = 0; i < 128 && text[i] != 0; ++i)
+        s += (char) text[i];
+    return s;
+}
+
+template <typename Interface>
+Interface* queryFrom (FUnknown* object)
+{
+    void* out = nullptr;
+    return object != nullptr && object->queryInterface (Interface::iid, &out) == kResultOk ? static_cast<Interface*> (out)
+                                                                                           : nullptr;
+}
+
+// The built bundle, its component and controller created, initialised and connected.
+class LoadedVst3
+{
+public:
+    explicit LoadedVst3 (const std::string& bundle)
+    {
+        const auto binary = bundle + "/Contents/x86_64-linux/Velmor.so";
+        module = dlopen (binary.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (module == nullptr)
+        {
+            error = std::string ("cannot load ") + binary + ": " + dlerror();
+            return;
+        }
+        using Entry = bool (*) (void*);
+        if (auto entry = (Entry) dlsym (module, "ModuleEntry"); entry != nullptr && ! entry (module))
+        {
+            error = "ModuleEntry failed";
+            return;
+        }
+        using GetFactory = IPluginFactory* (*)();
+        auto getFactory = (GetFactory) dlsym (module, "GetPluginFactory");
+        factory = getFactory != nullptr ? getFactory() : nullptr;
+        if (factory == nullptr)
+        {
+            error = "no plug-in factory";
+            return;
+        }
+
+        for (int32 i = 0; i < factory->countClasses(); ++i)
+        {
+            PClassInfo info;
+            if (factory->getClassInfo (i, &info) == kResultOk && std::strcmp (info.category, kVstAudioEffectClass) == 0)
+            {
+                void* out = nullptr;
+                if (factory->createInstance (info.cid, Vst::IComponent::iid, &out) == kResultOk)
+                    component = static_cast<Vst::IComponent*> (out);
+            }
+        }
+        if (component == nullptr || component->initialize (nullptr) != kResultOk)
+        {
+            error = "no audio component";
+            return;
+        }
+        processor = queryFrom<Vst::IAudioProcessor> (component);
+
+        TUID controllerId;
+        void* out = nullptr;
+        if (component->getControllerClassId (controllerId) == kResultOk
+            && factory->createInstance (controllerId, Vst::IEditController::iid, &out) == kResultOk)
+            controller = static_cast<Vst::IEditController*> (out);
+        if (processor == nullptr || controller == nullptr || controller->initialize (nullptr) != kResultOk)
+        {
+            error = "no processor or controller";
+            return;
+        }
+        componentPoint = queryFrom<Vst::IConnectionPoint> (component);
+        controllerPoint = queryFrom<Vst::IConnectionPoint> (controller);
+        if (componentPoint == nullptr || controllerPoint == nullptr)
+        {
+            error = "no connection points";
+            return;
+        }
+        componentPoint->connect (controllerPoint);
+        controllerPoint->connect (componentPoint);
+
+        for (int32 i = 0; i < controller->getParameterCount(); ++i)
+        {
+            Vst::ParameterInfo info {};
+            if (controller->getParameterInfo (i, info) == kResultOk)
+                parameterIds[ascii (info.title)] = info.id;
+        }
+    }
+
+    ~LoadedVst3()
+    {
+        if (componentPoint != nullptr && controllerPoint != nullptr)
+        {
+            componentPoint->disconnect (controllerPoint);
+            controllerPoint->disconnect (componentPoint);
+        }
+        for (FUnknown* p : { (FUnknown*) componentPoint, (FUnknown*) controllerPoint, (FUnknown*) processor })
+            if (p != nullptr)
+                p->release();
+        if (controller != nullptr)
+        {
+            controller->terminate();
+            controller->release();
+        }
+        if (component != nullptr)
+        {
+            component->terminate();
+            component->release();
+        }
+        if (factory != nullptr)
+            factory->release();
+        if (module != nullptr)
+        {
+            using Exit = bool (*)();
+            if (auto exit = (Exit) dlsym (module, "ModuleExit"))
+                exit();
+            dlclose (module);
+        }
+    }
+
+    Vst::ParamID id (const std::string& title) const
+    {
+        const auto it = parameterIds.find (title);
+        return it != parameterIds.end() ? it->second : Vst::kNoParamId;
+    }
+
+    std::string error;
+    void* module = nullptr;
+    IPluginFactory* factory = nullptr;
+    Vst::IComponent* component = nullptr;
+    Vst::IAudioProcessor* processor = nullptr;
+    Vst::IEditController* controller = nullptr;
+    Vst::IConnectionPoint* componentPoint = nullptr;
+    Vst::IConnectionPoint* controllerPoint = nullptr;
+    std::map<std::string, Vst::ParamID> parameterIds;
+};
+
+// The bundle this build made, unless the environment names another (an installed copy).
+std::string bundlePath()
+{
+    const char* path = std::getenv ("VELMOR_VST3");
+    return path != nullptr && *path != 0 ? path : VELMOR_BUILT_VST3;
+}
+
+constexpr int maxBlock = 512;
+
+void startProcessing (LoadedVst3& vst)
+{
+    Vst::SpeakerArrangement stereo = Vst::SpeakerArr::kStereo;
+    ASSERT_EQ (vst.processor->setBusArrangements (&stereo, 1, &stereo, 1), kResultOk);
+    ASSERT_EQ (vst.component->activateBus (Vst::kAudio, Vst::kInput, 0, true), kResultOk);
+    ASSERT_EQ (vst.component->activateBus (Vst::kAudio, Vst::kOutput, 0, true), kResultOk);
+    Vst::ProcessSetup setup { Vst::kRealtime, Vst::kSample32, maxBlock, 48000.0 };
+    ASSERT_EQ (vst.processor->setupProcessing (setup), kResultOk);
+    ASSERT_EQ (vst.component->setActive (true), kResultOk);
+    vst.processor->setProcessing (true);
+}
+
+void stopProcessing (LoadedVst3& vst)
+{
+    vst.processor->setProcessing (false);
+    vst.component->setActive (false);
+}
+} // namespace
+
+TEST (Vst3Realtime, CountersSeeThePluginsOwnAllocations)
+{
+    // A zero in the test below proves something only if calls made inside the loaded binary
+    // reach the counters: saving its state allocates there.
+    LoadedVst3 vst (bundlePath());
+    ASSERT_TRUE (vst.error.empty()) << vst.error;
+    MemoryStream stream;
+    resetAudioThreadCounts();
+    {
+        const CountingOnThisThread counting;
+        ASSERT_EQ (vst.component->getState (&stream), kResultOk);
+    }
+    EXPECT_GT (stream.bytes.size(), 100u);
+    EXPECT_GT (readAudioThreadCounts().heap, 0);
+}
+
+TEST (Vst3Realtime, ProcessNeitherAllocatesNorLocksBeyondTheClientsCallbackLock)
+{
+    LoadedVst3 vst (bundlePath());
+    ASSERT_TRUE (vst.error.empty()) << vst.error;
+
+    const auto drive = vst.id ("Drive"), compThreshold = vst.id ("Comp Threshold"), bypass = vst.id ("Bypass");
+    std::string titles;
+    for (const auto& [title, id] : vst.parameterIds)
+        titles += title + "; ";
+    for (const auto* title : { "Drive", "Comp Threshold", "Bypass", "Console", "Gate On", "Comp On", "Attack", "Level Match" })
+        ASSERT_NE (vst.id (title), Vst::kNoParamId) << title << " is not among: " << titles;
+
+    startProcessing (vst);
+
+    // Blocks of every kind a host sends, one longer than the maximum it set up included.
+    const int sizes[] = { 512, 32, 1, 37, 64, 511, 1024, 256, 2, 512 };
+    std::vector<float> inL (2048), inR (2048), outL (2048), outR (2048);
+    std::mt19937 rng (5);
+    std::uniform_real_distribution<float> noise (-0.9f, 0.9f);
+
+    std::atomic<long> calls { 0 };
+    AudioThreadCounts counts;     // from the second block on
+    long quietLocks = 0, quietSlices = 0;  // blocks that bring no parameter change
+    double lastBlockEnergy = 0.0;
+    bool outputFinite = true;
+    resetAudioThreadCounts();
+    std::thread audio ([&]
+    {
+        for (int block = 0; block < 900; ++block)
+        {
+            const int n = sizes[block % std::size (sizes)];
+            // Noise, then a second and a half of silence (the engine sleeps and wakes), then noise.
+            const bool silent = block >= 300 && block < 500;
+            for (int i = 0; i < n; ++i)
+            {
+                inL[(size_t) i] = silent ? 0.0f : noise (rng);
+                inR[(size_t) i] = silent ? 0.0f : noise (rng);
+            }
+
+            ParameterChanges changes;
+            if (block == 0)
+                for (const auto* title : { "Console", "Gate On", "Comp On", "Level Match" })
+                    changes.add (vst.id (title), { { 0, 1.0 } });
+            if (block == 1)
+                changes.add (vst.id ("Attack"), { { 0, 0.75 } });
+            // Automation inside every third block, as a host's ramps arrive.
+            if (block % 3 == 0)
+            {
+                changes.add (drive, { { 0, (block % 7) / 7.0 }, { n / 2, (block % 5) / 5.0 } });
+                changes.add (compThreshold, { { 0, (block % 11) / 11.0 } });
+            }
+            if (block % 50 == 1)
+                changes.add (bypass, { { 0, (block / 50) % 2 == 1 ? 1.0 : 0.0 } });
+
+            Vst::AudioBusBuffers input {}, output {};
+            float* inputs[] = { inL.data(), inR.data() };
+            float* outputs[] = { outL.data(), outR.data() };
+            input.numChannels = output.numChannels = 2;
+            input.channelBuffers32 = inputs;
+            output.channelBuffers32 = outputs;
+            Vst::ProcessData data;
+            data.processMode = Vst::kRealtime;
+            data.symbolicSampleSize = Vst::kSample32;
+            data.numSamples = n;
+            data.numInputs = data.numOutputs = 1;
+            data.inputs = &input;
+            data.outputs = &output;
+            data.inputParameterChanges = &changes;
+
+            const auto before = readAudioThreadCounts();
+            {
+                const CountingOnThisThread counting;
+                vst.processor->process (data);
+            }
+            const auto after = readAudioThreadCounts();
+            ++calls;
+
+            // The first time a thread runs the module's code, the dynamic loader allocates the
+            // storage of the framework's thread-local flag: once per audio thread, not ours.
+            if (block > 0)
+            {
+                counts.heap += after.heap - before.heap;
+                counts.locks += after.locks - before.locks;
+            }
+            if (changes.count == 0)
+            {
+                quietLocks += after.locks - before.locks;
+                quietSlices += (n + maxBlock - 1) / maxBlock;
+            }
+
+            double energy = 0.0;
+            for (int i = 0; i < n; ++i)
+            {
+                outputFinite = outputFinite && std::isfinite (outL[(size_t) i]) && std::isfinite (outR[(size_t) i]);
+                energy += (double) outL[(size_t) i] * outL[(size_t) i];
+            }
+            lastBlockEnergy = energy;
+        }
+    });
+
+    // Meanwhile the host's own thread reads and moves the controller's values, as its
+    // automation lanes and generic editors do.
+    for (int i = 0; i < 2000 && calls < 900; ++i)
+    {
+        vst.controller->getParamNormalized (drive);
+        vst.controller->setParamNormalized (compThreshold, (i % 10) / 10.0);
+        std::this_thread::yield();
+    }
+    audio.join();
+    stopProcessing (vst);
+
+    EXPECT_TRUE (outputFinite);
+    EXPECT_GT (lastBlockEnergy, 0.0) << "the last block, noise through every stage, came out silent";
+    EXPECT_EQ (counts.heap, 0) << "heap calls inside process";
+    // The client holds the processor's callback lock around each slice it processes, so that
+    // set-up calls from a host's other threads wait for it, and the framework's parameters lock
+    // their listener lists while announcing a change. Beyond those, nothing may lock: a block
+    // without parameter changes takes the callback lock only.
+    EXPECT_GT (quietSlices, 500);
+    EXPECT_LE (quietLocks, quietSlices) << "lock calls inside process, in blocks without parameter changes";
+    EXPECT_GT (counts.locks, 0) << "the counters did not see the callback lock";
+}
