@@ -470,6 +470,26 @@ class HostTests(unittest.TestCase):
         self.assertEqual(read_wav(self.path("out/a-velmor.wav"))[1].shape, (int(0.3 * 48000), 2))
         self.assertEqual(sorted(os.listdir(self.path("out"))), ["a-velmor.wav", "b-velmor.wav"])
 
+        # Two inputs of one run that would write the same output: the first renders, the others
+        # are refused by name, with --overwrite too (it replaces files from before the run, never
+        # another input's render).
+        encode(self.path("a.aiff"), test_signal(48000, 0.5, seed=3), 48000, "pcm_s24be")
+        os.mkdir(self.path("dup"))
+        shutil.copy(self.path("b.wav"), self.path("dup/a.wav"))
+        for extra in ([], ["--overwrite"]):
+            with self.subTest(args=extra):
+                shutil.rmtree(self.path("clash"), ignore_errors=True)
+                out = self.render(*extra, "-j", "2", self.path("a.wav"), self.path("a.aiff"), self.path("dup/a.wav"),
+                                  self.path("b.wav"), self.path("a.wav"), "-o", "clash/")
+                self.assertEqual(out.returncode, 1, out.stderr)
+                lines = out.stdout.splitlines()
+                self.assertEqual(sum(l.startswith("ok ") for l in lines), 2, out.stdout)
+                refused = [l for l in lines if "is already the output of " + self.path("a.wav") in l]
+                self.assertEqual(len(refused), 3, out.stdout)
+                self.assertIn("3 of 5 files failed", out.stderr)
+                self.assertEqual(sorted(os.listdir(self.path("clash"))), ["a-velmor.wav", "b-velmor.wav"])
+                self.assertEqual(read_wav(self.path("clash/a-velmor.wav"))[1].shape, (int(0.3 * 48000), 2))
+
     def test_interrupted_render_leaves_no_partial_file(self):
         # The output is written under a hidden temporary name while rendering. Killed outright, the
         # final name never appears; stopped by a signal, the temporary file goes too.

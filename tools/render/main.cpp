@@ -3,6 +3,7 @@
 #include "CommandLine.h"
 #include "EditorSnapshot.h"
 #include "JobQueue.h"
+#include "OutputClashes.h"
 #include "ParameterText.h"
 #include "PluginHost.h"
 #include "PluginSetup.h"
@@ -189,13 +190,25 @@ int main (int argc, char* argv[])
         inputs.emplace_back();  // the built-in demo
     const bool single = ! options.isBatch();
 
+    const auto clashes = findOutputClashes (options, inputs);
     std::atomic<double> fraction { 0.0 };
     std::vector<JobQueue::Job> jobs;
-    for (const auto& input : inputs)
+    for (size_t i = 0; i < inputs.size(); ++i)
+    {
+        const auto& input = inputs[i];
+        if (clashes[i].isNotEmpty())
+        {
+            FileReport refused;
+            refused.input = input.getFullPathName();
+            refused.error = clashes[i];
+            jobs.push_back ([refused] { return refused; });
+            continue;
+        }
         jobs.push_back ([&options, input, single, &fraction]
         {
             return renderFile (options, input, cancelled, single ? &fraction : nullptr);
         });
+    }
 
     Progress progress (! options.quiet && VELMOR_STDERR_IS_TERMINAL, (int) jobs.size());
     int finished = 0, failures = 0;
