@@ -9,9 +9,8 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh
 
 build=${VELMOR_ASAN_BUILD:-build-asan}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMOR_SANITIZE=address \
-  -DVELMOR_BUILD_BENCH=OFF >/dev/null
-cmake --build "$build" --target Velmor_VST3 Velmor_LV2 velmor-validate --parallel "$(nproc)"
+source scripts/sanitized-build.sh
+sanitized_build "$build" address Velmor_VST3 Velmor_LV2 velmor-validate
 
 export ASAN_OPTIONS="detect_leaks=0:halt_on_error=1 ${ASAN_OPTIONS:-}"
 home="$(mktemp -d)"

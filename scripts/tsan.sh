@@ -6,9 +6,8 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh
 
 build=${VELMOR_TSAN_BUILD:-build-tsan}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMOR_SANITIZE=thread \
-  -DVELMOR_BUILD_BENCH=OFF >/dev/null
-cmake --build "$build" --target velmor_concurrency_tests --parallel "$(nproc)"
+source scripts/sanitized-build.sh
+sanitized_build "$build" thread velmor_concurrency_tests
 
 source scripts/xvfb.sh
 start_private_display 90
