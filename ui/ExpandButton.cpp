@@ -2,7 +2,7 @@
 
 #include "VelmorLookAndFeel.h"
 
-ExpandButton::ExpandButton() : juce::Button ({})
+ExpandButton::ExpandButton() : BilingualControl<juce::Button> ({})
 {
     setMouseCursor (juce::MouseCursor::PointingHandCursor);
 }

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "BilingualControl.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 // Switches between the compact and the expanded view. Draws itself: a copper bar with text and
 // an arrow, or an arrow icon when it has no text; a copper dot marks activity the current view
 // hides.
-class ExpandButton : public juce::Button
+class ExpandButton : public BilingualControl<juce::Button>
 {
 public:
     ExpandButton();

@@ -35,7 +35,7 @@ public:
     TitleButton title;
     ExpandButton expandIcon, expandBar;
     AttachedToggle bypass, levelMatch, delta, safety;
-    juce::TextButton presets, undo, redo, slotA, slotB, copy, language, tips;
+    BilingualTextButton presets, undo, redo, slotA, slotB, copy, language, tips;
 
 private:
     void setUpSwitch (AttachedToggle&, const juce::String& parameterId, const juce::String& text,

@@ -1,12 +1,14 @@
 #pragma once
 
+#include "BilingualControl.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 // A rotary slider bound to one parameter, with its name in a label.
 struct LabelledKnob
 {
     juce::Label label;
-    juce::Slider slider { juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::NoTextBox };
+    BilingualSlider slider { juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::NoTextBox };
     std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachment;
 
     // Binds the slider and makes double-click (or Alt-click) return to the parameter's default.
@@ -21,7 +23,7 @@ struct LabelledKnob
 // A toggle button bound to one parameter.
 struct AttachedToggle
 {
-    juce::TextButton button;
+    BilingualTextButton button;
     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> attachment;
 
     void attach (juce::AudioProcessorValueTreeState& tree, const juce::String& parameterId)

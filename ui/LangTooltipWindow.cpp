@@ -16,5 +16,8 @@ juce::String LangTooltipWindow::tipText (juce::Component& component, bool englis
     auto* client = dynamic_cast<juce::TooltipClient*> (&component);
     if (client == nullptr || component.isCurrentlyBlockedByAnotherModalComponent())
         return {};
+    // The stored text, both languages, whatever half the control itself reads out.
+    if (auto* settable = dynamic_cast<juce::SettableTooltipClient*> (&component))
+        return bilingual::pick (settable->juce::SettableTooltipClient::getTooltip(), english);
     return bilingual::pick (client->getTooltip(), english);
 }

@@ -1,12 +1,14 @@
 #pragma once
 
+#include "BilingualControl.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 // The invisible button over the product title: only a faint glow on hover and press.
-class TitleButton : public juce::Button
+class TitleButton : public BilingualControl<juce::Button>
 {
 public:
-    TitleButton() : juce::Button ({}) {}
+    TitleButton() : BilingualControl<juce::Button> ({}) {}
 
     void paintButton (juce::Graphics& g, bool highlighted, bool down) override
     {

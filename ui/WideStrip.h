@@ -51,7 +51,7 @@ private:
     VelmorAudioProcessor& processor;
     std::deque<LabelledKnob> knobs;        // deque: elements never move, so attachments stay valid
     std::deque<AttachedToggle> toggles;
-    std::deque<juce::TextButton> selectors;
+    std::deque<BilingualTextButton> selectors;
     std::array<juce::TextButton*, 3> hitShapeButtons {};
     std::array<juce::TextButton*, 4> focusButtons {};
 

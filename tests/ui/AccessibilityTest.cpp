@@ -3,6 +3,7 @@
 #include "UiTestSupport.h"
 
 #include "state/SettingsFile.h"
+#include "ui/BilingualText.h"
 #include "ui/VelmorLookAndFeel.h"
 
 #include <gtest/gtest.h>
@@ -151,6 +152,8 @@ TEST (Accessibility, EveryControlHasATitleAndTheParametersOwnValueText)
             ++controls;
             SCOPED_TRACE ((expanded ? "expanded " : "compact ") + c.getComponentID());
             EXPECT_TRUE (h->getTitle().trim().isNotEmpty());
+            // The help a screen reader speaks is the tooltip in the interface's language only.
+            EXPECT_FALSE (h->getHelp().containsChar (bilingual::separator)) << h->getHelp();
             if (auto* param = f.processor.getTree().getParameter (c.getComponentID()))
             {
                 EXPECT_EQ (valueOf (*h), param->getCurrentValueAsText());
@@ -174,9 +177,17 @@ TEST (Accessibility, EveryControlHasATitleAndTheParametersOwnValueText)
     EXPECT_TRUE (console->getCurrentState().isCheckable() && console->getCurrentState().isChecked());
     EXPECT_EQ (valueOf (*console), "On");
     EXPECT_EQ (hpf->getRole(), juce::AccessibilityRole::slider);
+    auto& hpfKnob = find<juce::Slider> (f.content(), "hpf");
+    const auto storedTip = hpfKnob.juce::SettableTooltipClient::getTooltip();
+    ASSERT_TRUE (storedTip.containsChar (bilingual::separator));
+    EXPECT_EQ (hpf->getHelp(), bilingual::pick (storedTip, true));
+    auto* bypass = find<juce::Button> (f.content(), "bypass").getAccessibilityHandler();
+    EXPECT_TRUE (bypass->getHelp().isNotEmpty());
 
     find<juce::Button> (f.content(), "language").triggerClick();
     f.pump();
+    EXPECT_EQ (hpf->getHelp(), bilingual::pick (storedTip, false));
+    EXPECT_FALSE (bypass->getHelp().containsChar (bilingual::separator));
     EXPECT_EQ (hpf->getTitle(), "Filtro paso alto");
     EXPECT_EQ (find<juce::Slider> (f.content(), "gate_thresh").getAccessibilityHandler()->getTitle(),
                juce::String::fromUTF8 ("Umbral de la puerta"));

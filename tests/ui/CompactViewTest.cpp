@@ -2,6 +2,7 @@
 
 #include "ui/BilingualText.h"
 #include "ui/HiddenActivity.h"
+#include "ui/LangTooltipWindow.h"
 #include "ui/OneKnobCompressor.h"
 
 #include <gtest/gtest.h>
@@ -129,7 +130,7 @@ TEST (HiddenActivity, ExpandButtonsShowTheMarker)
     f.tick();
     EXPECT_TRUE (icon.hasActivityMarker());
     EXPECT_TRUE (f.find<ExpandButton> ("expand_bar").hasActivityMarker());
-    EXPECT_TRUE (bilingual::pick (icon.getTooltip(), true).endsWith (utf8 (u8"· transient FOCUS")));
+    EXPECT_TRUE (LangTooltipWindow::tipText (icon, true).endsWith (utf8 (u8"· transient FOCUS")));
 }
 
 TEST (CompactView, MeterFeedIsReadOnlyWhenAudioRan)

@@ -2,6 +2,7 @@
 
 #include "plugin/VelmorAudioProcessor.h"
 #include "ui/BilingualText.h"
+#include "ui/LangTooltipWindow.h"
 #include "ui/Palette.h"
 #include "ui/VelmorLookAndFeel.h"
 #include "ui/displays/Visor.h"
@@ -79,9 +80,9 @@ TEST_F (VisorTest, LayoutAtItsExpandedViewSize)
     EXPECT_EQ (visor->getTabButton (2).getBounds(), juce::Rectangle<int> (168, 198, 66, 18));
 
     EXPECT_EQ (visor->getTabButton (0).getButtonText(), "GATE");
-    EXPECT_EQ (bilingual::pick (visor->getTabButton (1).getTooltip(), true),
+    EXPECT_EQ (LangTooltipWindow::tipText (visor->getTabButton (1), true),
                "Compressor: its curve (input at the bottom, output on the left, in dBFS), the threshold and the signal right now.");
-    EXPECT_EQ (bilingual::pick (visor->getTabButton (0).getTooltip(), false),
+    EXPECT_EQ (LangTooltipWindow::tipText (visor->getTabButton (0), false),
                juce::String::fromUTF8 ("Puerta: el nivel de entrada de los últimos 4 s (gris), el umbral (línea discontinua) y lo que deja pasar (lila)."));
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CompView.h"
+#include "ui/BilingualControl.h"
 #include "EqCurveView.h"
 #include "GateView.h"
 #include "MeterLevels.h"
@@ -65,7 +66,7 @@ private:
                      float left, float right, float hold) const;
 
     juce::AudioProcessorValueTreeState& tree;
-    std::array<juce::TextButton, 3> tabs;
+    std::array<BilingualTextButton, 3> tabs;
     GateView gateView;
     CompView compView;
     EqCurveView eqView;
