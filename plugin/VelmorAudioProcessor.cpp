@@ -29,9 +29,15 @@ VelmorAudioProcessor::VelmorAudioProcessor()
         jassert (rawParams[i] != nullptr);
     }
     bypassParameter = tree.getParameter ("bypass");
+    for (const auto* id : velmor::parameterIds)
+        tree.addParameterListener (id, this);
 }
 
-VelmorAudioProcessor::~VelmorAudioProcessor() = default;
+VelmorAudioProcessor::~VelmorAudioProcessor()
+{
+    for (const auto* id : velmor::parameterIds)
+        tree.removeParameterListener (id, this);
+}
 
 bool VelmorAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
@@ -70,8 +76,12 @@ void VelmorAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     if (numIn == 0)
         return;
 
-    velmor::ChannelStripParams snapshot;
-    engine.setParameters (makeParamSnapshot (snapshot));
+    // Cleared before reading, so a change that lands during the snapshot is taken next block.
+    if (parametersChanged.exchange (false, std::memory_order_acq_rel))
+    {
+        velmor::ChannelStripParams snapshot;
+        engine.setParameters (makeParamSnapshot (snapshot));
+    }
 
     const int chunkSize = static_cast<int> (workLeft.size());
     if (chunkSize == 0)

@@ -10,7 +10,8 @@
 #include <atomic>
 #include <vector>
 
-class VelmorAudioProcessor : public juce::AudioProcessor
+class VelmorAudioProcessor : public juce::AudioProcessor,
+                             private juce::AudioProcessorValueTreeState::Listener
 {
 public:
     VelmorAudioProcessor();
@@ -89,6 +90,11 @@ private:
     std::array<std::atomic<float>*, velmor::parameterIds.size()> rawParams {};
     // The VST3 client asks for it every block: a lookup by ID there would search the tree's map.
     juce::AudioProcessorParameter* bypassParameter = nullptr;
+
+    // Set after any parameter's value has changed (the tree calls its listeners once the new
+    // value is readable); the audio thread takes a snapshot only then, not every block.
+    void parameterChanged (const juce::String&, float) override { parametersChanged.store (true, std::memory_order_release); }
+    std::atomic<bool> parametersChanged { true };
     velmor::ChannelStripEngine engine;
     std::vector<double> workLeft, workRight;
     velmor::AbSlots abSlots;
