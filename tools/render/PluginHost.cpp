@@ -22,6 +22,17 @@ void pumpMessages (int milliseconds)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
 }
 
+int waitForLatency (const std::function<int()>& read, const std::function<void()>& idle, int timeoutMs)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    for (;;)
+    {
+        if (const int latency = read(); latency > 0 || juce::Time::getMillisecondCounter() >= deadline)
+            return latency;
+        idle();
+    }
+}
+
 std::unique_ptr<juce::AudioPluginInstance> loadPlugin (const juce::File& bundle, double sampleRate,
                                                        int blockSize, juce::String& error)
 {

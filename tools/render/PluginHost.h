@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <functional>
 #include <memory>
 
 namespace velmor::render
@@ -21,5 +22,11 @@ void ignoreWindowSystemErrors();
 
 // Lets queued messages run, e.g. the latency change a plug-in posts after prepareToPlay.
 void pumpMessages (int milliseconds);
+
+// The latency a prepared plug-in announced. A VST3 announces it through the message thread (the
+// plug-in's own, then the host's), later still on a loaded machine; an LV2 through its output
+// port once it has run. Velmor always has latency, so zero means not announced yet: read is
+// called again after idle until it gives more than zero, for at most timeoutMs.
+int waitForLatency (const std::function<int()>& read, const std::function<void()>& idle, int timeoutMs = 5000);
 
 } // namespace velmor::render

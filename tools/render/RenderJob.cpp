@@ -2,6 +2,7 @@
 
 #include "AudioReading.h"
 #include "JobQueue.h"
+#include "PluginHost.h"
 #include "PluginSetup.h"
 #include "Rendering.h"
 #include "SafeWriting.h"
@@ -61,10 +62,16 @@ FileReport renderFile (const Options& options, const juce::File& input, const st
         });
     };
 
-    // A VST3 announces its latency asynchronously, through the message thread.
-    juce::Thread::sleep (200);
-    int latencyBefore = 0;
-    JobQueue::onMessageThread ([&] { latencyBefore = plugin->getLatencySamples(); });
+    // An LV2 reports its latency only once it has run: renderStream reads it again then. Nothing
+    // runs while waiting for a VST3's, so every render starts from the same state.
+    const bool announcesByMessage = plugin->getPluginDescription().pluginFormatName == "VST3";
+    const int latencyBefore = waitForLatency ([&]
+    {
+        int latency = 0;
+        JobQueue::onMessageThread ([&] { latency = plugin->getLatencySamples(); });
+        return latency;
+    },
+    [] { juce::Thread::sleep (10); }, announcesByMessage ? 5000 : 0);
 
     LevelMeter before (report.numChannels, reader.sampleRate), after (report.numChannels, reader.sampleRate);
     bool writeFailed = false;

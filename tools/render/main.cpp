@@ -173,9 +173,16 @@ int main (int argc, char* argv[])
         if (options.listParams)
         {
             plugin->prepareToPlay (rate, options.blockSize);
-            pumpMessages (200);
-            std::cout << plugin->getName() << " " << description.version << "  latency "
-                      << plugin->getLatencySamples() << " samples at " << rate << " Hz" << std::endl;
+            juce::AudioBuffer<float> silence (juce::jmax (plugin->getTotalNumInputChannels(), plugin->getTotalNumOutputChannels()), options.blockSize);
+            juce::MidiBuffer midi;
+            const int latency = waitForLatency ([&] { return plugin->getLatencySamples(); }, [&]
+            {
+                pumpMessages (10);
+                silence.clear();
+                plugin->processBlock (silence, midi);  // an LV2 reports it once it has run
+            });
+            std::cout << plugin->getName() << " " << description.version << "  latency " << latency
+                      << " samples at " << rate << " Hz" << std::endl;
             listParameters (*plugin);
             plugin->releaseResources();
             return 0;
