@@ -64,7 +64,9 @@ FileReport renderFile (const Options& options, const juce::File& input, const st
 
     // An LV2 reports its latency only once it has run: renderStream reads it again then. Nothing
     // runs while waiting for a VST3's, so every render starts from the same state.
-    const bool announcesByMessage = plugin->getPluginDescription().pluginFormatName == "VST3";
+    // (Not from the instance's description: JUCE fills that in through the module's shared
+    // factory, which another job may be using on the message thread.)
+    const bool announcesByMessage = options.plugin.hasFileExtension ("vst3");
     const int latencyBefore = waitForLatency ([&]
     {
         int latency = 0;
