@@ -112,8 +112,8 @@ class HostTests(unittest.TestCase):
     def path(self, name):
         return os.path.join(self.tmp, name)
 
-    def render(self, *args, plugin=VST3):
-        env = dict(os.environ, HOME=self.home)
+    def render(self, *args, plugin=VST3, env=None):
+        env = {**os.environ, "HOME": self.home, "XDG_CONFIG_HOME": os.path.join(self.home, ".config"), **(env or {})}
         return subprocess.run([RENDER, "--plugin", plugin, "--quiet", *args], cwd=self.tmp, env=env,
                               capture_output=True, text=True, timeout=240)
 
@@ -226,6 +226,22 @@ class HostTests(unittest.TestCase):
                           "--trim-latency", self.path("in.wav"), self.path("by-name.wav"))
         self.assertEqual(out.returncode, 0, out.stderr)
         np.testing.assert_array_equal(read_wav(self.path("by-name.wav"))[1], got)
+
+        # Where the plug-in looks too: a Documents folder named in the XDG user-dirs file of a
+        # config home of the user's own choosing.
+        config = os.path.join(self.home, "elsewhere")
+        os.makedirs(config)
+        with open(os.path.join(config, "user-dirs.dirs"), "w") as f:
+            f.write('XDG_DOCUMENTS_DIR="$HOME/Docs"\n')
+        moved = os.path.join(self.home, "Docs", "Sandovirelle", "Velmor", "Presets")
+        os.makedirs(moved)
+        shutil.move(os.path.join(presets, "Loud.vpreset"), os.path.join(moved, "Loud.vpreset"))
+        out = self.render("--state-in", self.path("before.state"), "--preset", "Loud", "--set", "mono=on",
+                          "--trim-latency", self.path("in.wav"), self.path("by-xdg-name.wav"),
+                          env={"XDG_CONFIG_HOME": config})
+        self.assertEqual(out.returncode, 0, out.stderr)
+        np.testing.assert_array_equal(read_wav(self.path("by-xdg-name.wav"))[1], got)
+        shutil.move(os.path.join(moved, "Loud.vpreset"), os.path.join(presets, "Loud.vpreset"))
 
         for args, message in ((["--preset", "missing.vpreset"], "not found"),
                               (["--preset", "Quiet"], "nor a preset in " + presets),

@@ -1,5 +1,7 @@
 #include "PresetLookup.h"
 
+#include "state/UserPlatform.h"
+
 #include <FactoryPresetData.h>
 
 #include <algorithm>
@@ -9,10 +11,15 @@ namespace velmor::render
 
 juce::File userPresetsFolder()
 {
-    // The renderer never links the plug-in, so it finds the folder by the same rule: the user's
-    // Documents folder (JUCE's XDG lookup on Linux, the shell's on Windows).
-    return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory)
-        .getChildFile ("Sandovirelle").getChildFile ("Velmor").getChildFile ("Presets");
+    // The renderer never links the plug-in, but it shares its platform layer (the same XDG
+    // lookup, XDG_CONFIG_HOME included) and finds the folder by the same rule: in the user's
+    // Documents folder, else in the application-data folder.
+    auto base = platform::userDocumentsFolder();
+    if (base == juce::File())
+        base = platform::userApplicationDataFolder();
+    if (base == juce::File())
+        return {};
+    return base.getChildFile ("Sandovirelle").getChildFile ("Velmor").getChildFile ("Presets");
 }
 
 std::optional<juce::File> findPreset (const juce::String& fileOrName, juce::String& error)
