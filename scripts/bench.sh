@@ -2,8 +2,8 @@
 # Builds the benchmarks on request and prints their figures:
 #   engine     Google Benchmark: the engine alone, ns per stereo sample and real-time factor
 #   callgrind  instructions per stereo sample (stable on a shared machine)
-#   host       Velmor's VST3 (and LV2) beside the LV2 peer chain and x42-dpl, CPU time and ratios
-#              (HOST_ARGS passes options, e.g. HOST_ARGS="--seconds 10 --block 64")
+#   host       Velmor's VST3 (and LV2) beside the LV2 peer chain and x42-dpl: memory per instance,
+#              CPU time, and their ratios (HOST_ARGS passes options, e.g. HOST_ARGS="--block 64")
 # Usage: scripts/bench.sh [engine|callgrind|host ...]   (no argument: all three)
 # BUILD_DIR (default build) and JOBS (default 2) may be set in the environment.
 set -euo pipefail

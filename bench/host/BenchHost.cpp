@@ -8,6 +8,9 @@
 //
 // --overs writes Velmor at its defaults and x42-dpl in true-peak mode, each fed +6 dBFS pink
 // noise, to DIR/velmor-overs.wav and DIR/dpl-overs.wav, for an independent true-peak reading.
+//
+// Memory, before the timings: the heap and resident memory that one more prepared instance
+// takes, for Velmor and for each peer (--instances N more instances of each, default 8).
 
 #include "bench/BenchSignal.h"
 #include "tools/render/ParameterText.h"
@@ -16,11 +19,16 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <malloc.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <iostream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace
@@ -115,7 +123,8 @@ void printReadBack (const juce::String& label, juce::AudioPluginInstance& plugin
 }
 
 std::unique_ptr<Contender> makeContender (const juce::String& label, const std::vector<Job>& jobs,
-                                          const juce::File& vst3, int blockSize, juce::String& error)
+                                          const juce::File& vst3, int blockSize, juce::String& error,
+                                          bool showReadBack = true)
 {
     auto c = std::make_unique<Contender>();
     c->label = label;
@@ -126,7 +135,7 @@ std::unique_ptr<Contender> makeContender (const juce::String& label, const std::
                                                  : loadLv2ByUri (job.uri, blockSize, error);
         if (plugin == nullptr || ! configure (*plugin, job.settings, blockSize, error))
             return nullptr;
-        if (! job.settings.empty())
+        if (showReadBack && ! job.settings.empty())
             printReadBack (label, *plugin, job.settings);
         c->chain.push_back (std::move (plugin));
     }
@@ -233,12 +242,73 @@ juce::AudioBuffer<float> renderThrough (Contender& c, const juce::AudioBuffer<fl
     return out;
 }
 
+// Heap in use (small blocks and mmapped ones; plug-ins loaded into this process share the
+// allocator) and resident memory, in bytes.
+struct MemoryUse
+{
+    double heap = 0.0, resident = 0.0;
+};
+
+MemoryUse memoryInUse()
+{
+    const auto info = mallinfo2();
+    MemoryUse m;
+    m.heap = (double) info.uordblks + (double) info.hblkhd;
+    std::ifstream statm ("/proc/self/statm");
+    long size = 0, residentPages = 0;
+    statm >> size >> residentPages;
+    m.resident = (double) residentPages * (double) sysconf (_SC_PAGESIZE);
+    return m;
+}
+
+struct MemoryRow
+{
+    juce::String label;
+    MemoryUse first, each;  // the first instance (module and shared state included), one more
+};
+
+// Loads, prepares and runs a block of one instance (the module's own first costs), then
+// `instances` more, and reports what each of those took on average.
+// Everything measured stays loaded until the caller lets go of `kept`: memory freed by one
+// contender and reused by the next would hide what the next one takes.
+std::optional<MemoryRow> measureMemory (const juce::String& label, const std::vector<Job>& jobs, const juce::File& vst3,
+                                        int instances, const juce::AudioBuffer<float>& warmUp,
+                                        std::vector<std::unique_ptr<Contender>>& kept, juce::String& error)
+{
+    constexpr int blockSize = 512;
+    const auto addOne = [&]
+    {
+        auto c = makeContender (label, jobs, vst3, blockSize, error, false);
+        if (c == nullptr)
+            return false;
+        runPass (*c, warmUp, blockSize);  // buffers a plug-in allocates on its first run
+        kept.push_back (std::move (c));
+        return true;
+    };
+
+    MemoryRow row;
+    row.label = label;
+    const auto before = memoryInUse();
+    if (! addOne())
+        return std::nullopt;
+    const auto afterFirst = memoryInUse();
+    for (int i = 0; i < instances; ++i)
+        if (! addOne())
+            return std::nullopt;
+    const auto afterAll = memoryInUse();
+
+    row.first = { afterFirst.heap - before.heap, afterFirst.resident - before.resident };
+    row.each = { (afterAll.heap - afterFirst.heap) / instances, (afterAll.resident - afterFirst.resident) / instances };
+    return row;
+}
+
 int run (const juce::StringArray& args)
 {
     juce::File vst3 (VELMOR_BUILT_VST3);
     juce::File oversDir;
     double seconds = 20.0;
     int repeats = 3;
+    int instances = 8;
     std::vector<int> blocks;
 
     for (int i = 0; i < args.size(); ++i)
@@ -255,9 +325,12 @@ int run (const juce::StringArray& args)
             blocks.push_back (juce::jlimit (16, 8192, args[++i].getIntValue()));
         else if (a == "--overs" && hasValue)
             oversDir = juce::File::getCurrentWorkingDirectory().getChildFile (args[++i]);
+        else if (a == "--instances" && hasValue)
+            instances = juce::jlimit (1, 64, args[++i].getIntValue());
         else
         {
-            std::cerr << "usage: velmor-bench-host [--vst3 PATH] [--seconds S] [--repeats N] [--block N ...] [--overs DIR]" << std::endl;
+            std::cerr << "usage: velmor-bench-host [--vst3 PATH] [--seconds S] [--repeats N] [--block N ...] [--overs DIR]"
+                         " [--instances N]" << std::endl;
             return 2;
         }
     }
@@ -266,13 +339,7 @@ int run (const juce::StringArray& args)
 
     using velmor::bench::makePinkNoise;
     using velmor::bench::makeProgramme;
-    const auto programme = toFloat (makeProgramme (sampleRate, seconds));
-    const auto hot = toFloat (makePinkNoise (sampleRate, seconds, velmor::bench::hotPeak));
-    const auto overs = toFloat (makePinkNoise (sampleRate, seconds, 2.0));
     const auto warmUp = toFloat (makeProgramme (sampleRate, 1.0));
-    const juce::AudioBuffer<float> silence (2, (int) (seconds * sampleRate));
-    juce::AudioBuffer<float> quiet (silence);
-    quiet.clear();
 
     const std::vector<Setting> velmorAllOn = {
         { "hpf", "80" }, { "lpf", "12000" }, { "lf_gain", "6" }, { "lmf_gain", "-6" }, { "hmf_gain", "6" },
@@ -305,7 +372,59 @@ int run (const juce::StringArray& args)
         dplTruePeak,
     };
 
-    std::printf ("Velmor against LV2 peers, 48 kHz stereo, %.0f s per pass, fastest of %d passes\n", seconds, repeats);
+    // Memory first, before the long signals are made, in a process that has freed little yet:
+    // pages given back earlier would absorb new allocations without showing as resident.
+    // Memory: the peers one by one, then their chain as a producer would load it.
+    std::printf ("\nmemory per prepared instance at block 512 (mean of %d more after the first), MiB:\n", instances);
+    std::vector<std::unique_ptr<Contender>> loaded;
+    std::printf ("  %-34s %10s %10s %12s %12s\n", "", "heap", "resident", "first heap", "first res.");
+    std::vector<MemoryRow> memory;
+    const std::vector<std::pair<juce::String, std::vector<Job>>> memoryJobs = {
+        { "Velmor all on (VST3)", { { {}, velmorAllOn } } },
+        { "Velmor all on (LV2)", { { velmorLv2, velmorAllOn } } },
+        { peerChain[0].uri.fromLastOccurrenceOf ("/", false, false), { peerChain[0] } },
+        { peerChain[1].uri.fromLastOccurrenceOf ("/", false, false), { peerChain[1] } },
+        { peerChain[2].uri.fromLastOccurrenceOf ("/", false, false), { peerChain[2] } },
+        { "x42-dpl (true peak)", { peerChain[3] } },
+        { "LSP EQ+gate+comp + x42-dpl TP", peerChain },
+    };
+    for (const auto& [label, jobs] : memoryJobs)
+    {
+        juce::String error;
+        auto row = measureMemory (label, jobs, vst3, instances, warmUp, loaded, error);
+        if (! row)
+        {
+            std::cerr << "velmor-bench-host: " << error << std::endl;
+            return 1;
+        }
+        constexpr double mib = 1024.0 * 1024.0;
+        std::printf ("  %-34s %10.2f %10.2f %12.2f %12.2f\n", label.toRawUTF8(), row->each.heap / mib,
+                     row->each.resident / mib, row->first.heap / mib, row->first.resident / mib);
+        memory.push_back (*row);
+    }
+    // The peers are hosted as LV2 plug-ins: Velmor's LV2 is the like-for-like comparison.
+    for (int v : { 0, 1 })
+        std::printf ("  ratio Velmor %s / peer chain: heap %6.3f, resident %6.3f\n", v == 0 ? "VST3" : "LV2 ",
+                     memory[(size_t) v].each.heap / memory.back().each.heap,
+                     memory[(size_t) v].each.resident / memory.back().each.resident);
+    std::printf ("RESULT memory velmor_heap=%.0f velmor_resident=%.0f velmor_lv2_heap=%.0f velmor_lv2_resident=%.0f "
+                 "peers_heap=%.0f peers_resident=%.0f\n",
+                 memory[0].each.heap, memory[0].each.resident, memory[1].each.heap, memory[1].each.resident,
+                 memory.back().each.heap, memory.back().each.resident);
+    for (auto& c : loaded)
+        for (auto& p : c->chain)
+            p->releaseResources();
+    loaded.clear();
+
+
+    const auto programme = toFloat (makeProgramme (sampleRate, seconds));
+    const auto hot = toFloat (makePinkNoise (sampleRate, seconds, velmor::bench::hotPeak));
+    const auto overs = toFloat (makePinkNoise (sampleRate, seconds, 2.0));
+    const juce::AudioBuffer<float> silence (2, (int) (seconds * sampleRate));
+    juce::AudioBuffer<float> quiet (silence);
+    quiet.clear();
+
+    std::printf ("\nVelmor against LV2 peers, 48 kHz stereo, %.0f s per pass, fastest of %d passes\n", seconds, repeats);
     std::map<int, double> velmorHotPerSample;
 
     for (int blockSize : blocks)
@@ -368,6 +487,7 @@ int run (const juce::StringArray& args)
     if (velmorHotPerSample.count (32) != 0 && velmorHotPerSample.count (512) != 0)
         std::printf ("\nper-block overhead: Velmor defaults at block 32 / block 512  %6.3f  (target <= 1.25)\n",
                      velmorHotPerSample[32] / velmorHotPerSample[512]);
+
     return 0;
 }
 } // namespace
