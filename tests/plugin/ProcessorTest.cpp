@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <thread>
+#include <atomic>
 #include <cmath>
 #include <iterator>
 
@@ -155,6 +157,64 @@ TEST (Processor, DeltaAtDefaultsIsSilence)
     runInBlocks (p, audio, 512);
     EXPECT_EQ (audio.getMagnitude (0, 0, 12000), 0.0f);
     EXPECT_EQ (audio.getMagnitude (1, 0, 12000), 0.0f);
+}
+
+// The gain the output stage applies, read from the last second of a run at defaults (which are
+// transparent apart from the output gain): out[i] = g * in[i - latency].
+double outputGainOf (VelmorAudioProcessor& p)
+{
+    const int n = 48000, latency = p.getLatencySamples();
+    const auto input = noiseBuffer (2, n, 0.05f, 9);
+    auto out = input;
+    runInBlocks (p, out, 256);
+    double cross = 0.0, energy = 0.0;
+    for (int i = n / 2; i < n; ++i)
+    {
+        const double x = input.getSample (0, i - latency);
+        cross += out.getSample (0, i) * x;
+        energy += x * x;
+    }
+    return cross / energy;
+}
+
+TEST (Processor, EveryParameterChangeReachesTheAudioHowAndWheneverItArrives)
+{
+    // The snapshot is taken only after a change: between blocks, from a state restore, and
+    // from another thread while blocks run, the last value set is the one that sounds.
+    VelmorAudioProcessor p;
+    p.prepareToPlay (48000.0, 256);
+    EXPECT_NEAR (outputGainOf (p), 1.0, 1.0e-6);
+
+    setReal (p, "output", -6.0f);
+    EXPECT_NEAR (outputGainOf (p), std::pow (10.0, -6.0 / 20.0), 1.0e-5);
+
+    juce::MemoryBlock atMinus6;
+    p.getStateInformation (atMinus6);
+    setReal (p, "output", 4.0f);
+    EXPECT_NEAR (outputGainOf (p), std::pow (10.0, 4.0 / 20.0), 1.0e-5);
+    p.setStateInformation (atMinus6.getData(), (int) atMinus6.getSize());
+    EXPECT_NEAR (outputGainOf (p), std::pow (10.0, -6.0 / 20.0), 1.0e-5);
+
+    for (int round = 0; round < 20; ++round)
+    {
+        std::atomic<bool> writing { true };
+        std::thread writer ([&]
+        {
+            for (int i = 0; i < 2000; ++i)
+                setReal (p, "output", (float) (i % 25) - 12.0f);
+            setReal (p, "output", -3.0f);
+            writing = false;
+        });
+        const auto source = noiseBuffer (2, 256, 0.05f, 1);
+        juce::MidiBuffer midi;
+        while (writing)
+        {
+            auto block = source;
+            p.processBlock (block, midi);
+        }
+        writer.join();
+        ASSERT_NEAR (outputGainOf (p), std::pow (10.0, -3.0 / 20.0), 1.0e-5) << "round " << round;
+    }
 }
 
 TEST (Processor, SnapshotTakesEachParameterIntoItsOwnField)
