@@ -72,8 +72,9 @@ std::unique_ptr<SafeWriter> SafeWriter::open (const OutputSpec& spec, double sam
     }
 
     std::unique_ptr<SafeWriter> w (new SafeWriter (spec, overwrite));
-    w->temporary = target.getSiblingFile ("." + target.getFileName() + ".partial-"
-                                          + juce::String::toHexString (juce::Random::getSystemRandom().nextInt()));
+    // A generator of this call's own: the shared system one is not safe across parallel jobs.
+    juce::Random random;
+    w->temporary = target.getSiblingFile ("." + target.getFileName() + ".partial-" + juce::String::toHexString (random.nextInt()));
     std::unique_ptr<juce::OutputStream> stream (w->temporary.createOutputStream());
     if (stream == nullptr)
     {

@@ -219,7 +219,11 @@ int main (int argc, char* argv[])
 
     Progress progress (! options.quiet && VELMOR_STDERR_IS_TERMINAL, (int) jobs.size());
     int finished = 0, failures = 0;
-    JobQueue (options.jobs).run (jobs, [&] (const FileReport& report)
+    // JUCE's LV2 hosting shares one worker among its instances, unguarded: two LV2 instances
+    // made and run on different threads race inside it (ThreadSanitizer shows it). LV2 renders
+    // therefore go one file at a time; the VST3 has no such sharing.
+    const int parallelJobs = options.plugin.hasFileExtension ("lv2") ? 1 : options.jobs;
+    JobQueue (parallelJobs).run (jobs, [&] (const FileReport& report)
     {
         progress.clear();
         ++finished;
