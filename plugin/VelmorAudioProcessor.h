@@ -8,6 +8,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <vector>
 
 class VelmorAudioProcessor : public juce::AudioProcessor,
@@ -48,6 +49,10 @@ public:
     velmor::ChannelStripParams& makeParamSnapshot (velmor::ChannelStripParams& out) const noexcept;
 
     velmor::MeterFeed& getMeterFeed() noexcept { return engine.meters; }
+
+    // Grows with every parameter change, from any thread: the editor compares it between
+    // refreshes instead of listening to the processor.
+    std::uint32_t getParameterChangeCount() const noexcept { return parameterChangeCount.load (std::memory_order_relaxed); }
     juce::AudioProcessorValueTreeState& getTree() noexcept { return tree; }
     juce::UndoManager& getUndoManager() noexcept { return undoManager; }
 
@@ -93,8 +98,13 @@ private:
 
     // Set after any parameter's value has changed (the tree calls its listeners once the new
     // value is readable); the audio thread takes a snapshot only then, not every block.
-    void parameterChanged (const juce::String&, float) override { parametersChanged.store (true, std::memory_order_release); }
+    void parameterChanged (const juce::String&, float) override
+    {
+        parameterChangeCount.fetch_add (1, std::memory_order_relaxed);
+        parametersChanged.store (true, std::memory_order_release);
+    }
     std::atomic<bool> parametersChanged { true };
+    std::atomic<std::uint32_t> parameterChangeCount { 0 };
     velmor::ChannelStripEngine engine;
     std::vector<double> workLeft, workRight;
     velmor::AbSlots abSlots;

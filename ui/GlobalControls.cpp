@@ -87,12 +87,10 @@ GlobalControls::GlobalControls (VelmorAudioProcessor& p) : processor (p)
 
     processor.getTree().state.addListener (this);
     processor.getUndoManager().addChangeListener (this);
-    processor.addListener (this);
 }
 
 GlobalControls::~GlobalControls()
 {
-    processor.removeListener (this);
     processor.getUndoManager().removeChangeListener (this);
     processor.getTree().state.removeListener (this);
 }
@@ -120,6 +118,13 @@ void GlobalControls::refresh()
     setColourIfChanged (slotB, juce::TextButton::textColourOffId, aCurrent ? Palette::muted : Palette::ink);
     setTextIfChanged (copy, aCurrent ? "A > B" : "B > A");
 
+    // A parameter moved by the host reaches the tree (and the history) only when its edits are
+    // flushed, which asking does.
+    if (const auto changes = processor.getParameterChangeCount(); changes != seenParameterChanges)
+    {
+        seenParameterChanges = changes;
+        markHistoryChanged();
+    }
     if (historyChanged.exchange (false))
     {
         undo.setEnabled (processor.canUndo());

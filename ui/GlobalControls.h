@@ -9,15 +9,17 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
+#include <cstdint>
 #include <initializer_list>
 
 class VelmorAudioProcessor;
 
 // The controls outside both views' bodies, set up once and kept in step with the processor.
 // The header and footer bars place them; which bar holds which depends on the view.
+// It never listens to the processor itself: JUCE reads the processor's listener list from the
+// audio thread without its lock, so adding one while automation plays could crash.
 class GlobalControls : private juce::ValueTree::Listener,
-                       private juce::ChangeListener,
-                       private juce::AudioProcessorListener
+                       private juce::ChangeListener
 {
 public:
     explicit GlobalControls (VelmorAudioProcessor&);
@@ -49,12 +51,11 @@ private:
     void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override { markHistoryChanged(); }
     void valueTreeRedirected (juce::ValueTree&) override { markHistoryChanged(); }
     void changeListenerCallback (juce::ChangeBroadcaster*) override { markHistoryChanged(); }
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override { markHistoryChanged(); }
-    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override { markHistoryChanged(); }
 
     VelmorAudioProcessor& processor;
     juce::String expandTooltip;
     std::atomic<bool> historyChanged { true };
+    std::uint32_t seenParameterChanges = 0;
 };
 
 // A bar of global controls. It lets clicks between its controls through to what lies below

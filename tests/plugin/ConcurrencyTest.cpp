@@ -17,17 +17,21 @@ using namespace velmor::test;
 
 namespace
 {
-// Processes noise in host blocks on a thread of its own until stopped.
+// Processes noise in host blocks on a thread of its own until stopped; with automate, moves a
+// parameter before every block, as a host's automation arrives on its audio thread.
 class AudioThread
 {
 public:
-    AudioThread (VelmorAudioProcessor& p, int channels, int blockSize)
+    AudioThread (VelmorAudioProcessor& p, int channels, int blockSize, bool automate = false)
         : audio (noiseBuffer (channels, blockSize * 64, 1.5f, 5)),
-          thread ([this, &p, blockSize]
+          thread ([this, &p, blockSize, automate]
           {
               juce::MidiBuffer midi;
+              auto* drive = p.getTree().getParameter ("drive");
               for (int start = 0; ! stopping; start = (start + blockSize) % audio.getNumSamples())
               {
+                  if (automate)
+                      drive->setValueNotifyingHost ((float) (blocks % 100) / 99.0f);
                   juce::AudioBuffer<float> block (audio.getNumChannels(), blockSize);
                   for (int ch = 0; ch < audio.getNumChannels(); ++ch)
                       block.copyFrom (ch, 0, audio, ch, start, blockSize);
@@ -136,9 +140,11 @@ TEST (Concurrency, StateSavedAndRestoredFromAnotherThreadWhileProcessing)
 
 TEST (Concurrency, OpenEditorWhileProcessingAndRestoringOnOtherThreads)
 {
+    // Automation on the audio thread while editors open and close: the editor must not add
+    // listeners the framework reads there without a lock.
     VelmorAudioProcessor p;
     p.prepareToPlay (44100.0, 128);
-    AudioThread audio (p, 2, 128);
+    AudioThread audio (p, 2, 128, true);
 
     std::atomic<bool> restoring { true }, restoresDone { false };
     std::thread stateThread ([&]
