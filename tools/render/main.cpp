@@ -148,7 +148,9 @@ int main (int argc, char* argv[])
         if (plugin == nullptr)
             return fail (error);
         const auto& description = plugin->getPluginDescription();
-        pluginLine = plugin->getName() + " " + description.version + " by " + description.manufacturerName + " ("
+        // JUCE's LV2 hosting reads no version from the bundle: the name stands alone then.
+        const auto nameAndVersion = (plugin->getName() + " " + description.version).trim();
+        pluginLine = nameAndVersion + " by " + description.manufacturerName + " ("
                      + description.pluginFormatName + ", " + options.plugin.getFullPathName() + ")";
 
         if (options.stateOut != juce::File())
@@ -181,7 +183,7 @@ int main (int argc, char* argv[])
                 silence.clear();
                 plugin->processBlock (silence, midi);  // an LV2 reports it once it has run
             });
-            std::cout << plugin->getName() << " " << description.version << "  latency " << latency
+            std::cout << nameAndVersion << "  latency " << latency
                       << " samples at " << rate << " Hz" << std::endl;
             listParameters (*plugin);
             plugin->releaseResources();
