@@ -2,7 +2,6 @@
 
 #include "BoundedXml.h"
 #include "StateTree.h"
-#include "UserPlatform.h"
 
 #include <algorithm>
 
@@ -44,19 +43,6 @@ namespace
         return stem;
     }
 } // namespace
-
-juce::File getPresetsFolder()
-{
-    return presetsFolderUnder (platform::userDocumentsFolder(), platform::userApplicationDataFolder());
-}
-
-juce::File presetsFolderUnder (const juce::File& documents, const juce::File& applicationData)
-{
-    const auto base = documents != juce::File() ? documents : applicationData;
-    if (base == juce::File())
-        return {};
-    return base.getChildFile ("Sandovirelle").getChildFile ("Velmor").getChildFile ("Presets");
-}
 
 juce::String presetNameFromPath (const juce::String& path, juce::juce_wchar separator)
 {

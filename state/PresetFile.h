@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PresetsFolder.h"
+
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <functional>
@@ -10,11 +12,6 @@ namespace velmor
 
 inline constexpr const char* presetExtension = ".vpreset";
 
-// The user's Documents folder + "Sandovirelle/Velmor/Presets". Without a Documents folder the
-// presets go under the per-user application-data folder (beside the settings file) instead,
-// so saving still works and stays private to the user; an invalid File when neither exists.
-juce::File getPresetsFolder();
-juce::File presetsFolderUnder (const juce::File& documents, const juce::File& applicationData);
 
 // The text after the platform's last path separator, without what follows the path's last
 // "." when that dot lies after the separator: C:\P\My.kick.vpreset gives My.kick.

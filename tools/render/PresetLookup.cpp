@@ -1,6 +1,8 @@
 #include "PresetLookup.h"
 
-#include "state/UserPlatform.h"
+// The renderer never links the plug-in, but it compiles the plug-in's presets-folder rule and
+// platform layer (the same XDG lookup, XDG_CONFIG_HOME included).
+#include "state/PresetsFolder.h"
 
 #include <FactoryPresetData.h>
 
@@ -9,26 +11,13 @@
 namespace velmor::render
 {
 
-juce::File userPresetsFolder()
-{
-    // The renderer never links the plug-in, but it shares its platform layer (the same XDG
-    // lookup, XDG_CONFIG_HOME included) and finds the folder by the same rule: in the user's
-    // Documents folder, else in the application-data folder.
-    auto base = platform::userDocumentsFolder();
-    if (base == juce::File())
-        base = platform::userApplicationDataFolder();
-    if (base == juce::File())
-        return {};
-    return base.getChildFile ("Sandovirelle").getChildFile ("Velmor").getChildFile ("Presets");
-}
-
 std::optional<juce::File> findPreset (const juce::String& fileOrName, juce::String& error)
 {
     const auto asFile = juce::File::getCurrentWorkingDirectory().getChildFile (fileOrName);
     if (asFile.existsAsFile())
         return asFile;
 
-    const auto folder = userPresetsFolder();
+    const auto folder = getPresetsFolder();
     const auto name = fileOrName.endsWithIgnoreCase (".vpreset") ? fileOrName.dropLastCharacters (8) : fileOrName;
     if (! name.containsAnyOf ("/\\") && name.isNotEmpty())
     {
@@ -75,7 +64,7 @@ juce::StringArray presetListing()
     for (const auto& preset : factoryPresets())
         lines.add ("factory\t" + preset.name);
 
-    auto files = userPresetsFolder().findChildFiles (juce::File::findFiles, false, "*.vpreset");
+    auto files = getPresetsFolder().findChildFiles (juce::File::findFiles, false, "*.vpreset");
     std::sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b)
                { return a.getFullPathName().compareIgnoreCase (b.getFullPathName()) < 0; });
     for (const auto& file : files)

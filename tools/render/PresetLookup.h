@@ -8,9 +8,6 @@
 namespace velmor::render
 {
 
-// The folder the plug-in keeps the user's presets in: Documents/Sandovirelle/Velmor/Presets.
-juce::File userPresetsFolder();
-
 // Finds the preset meant by --preset: a file (relative to the working folder), else the preset
 // of that name in the user's presets folder. Returns nothing, with error set, when neither exists.
 std::optional<juce::File> findPreset (const juce::String& fileOrName, juce::String& error);
