@@ -13,7 +13,7 @@ packages=(
   lv2-dev lilv-utils jalv jackd2 serdi
   xvfb xauth x11-utils
   ffmpeg sox python3 python3-numpy python3-scipy python3-matplotlib graphviz
-  libflac-dev libebur128-dev
+  libflac-dev libebur128-dev libsndfile1-dev sndfile-programs
   libbenchmark-dev lsp-plugins-lv2 x42-plugins valgrind
   clang-14 libclang-rt-14-dev
   x11-apps dpkg-dev locales patch lintian nsis

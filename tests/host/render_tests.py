@@ -97,7 +97,9 @@ def test_signal(rate, seconds, channels=2, amplitude=0.5, seed=1):
     return sig[:, :channels] if channels > 1 else sig[:, 0]
 
 
-class HostTests(unittest.TestCase):
+class RendererCase(unittest.TestCase):
+    """A private working folder and HOME for each test, and the renderer run in them."""
+
     def setUp(self):
         self.tmp = tempfile.mkdtemp(prefix="velmor-host-")
         # A private HOME keeps installed copies in ~/.lv2 or ~/.vst3 out of the way. It is a folder of
@@ -117,6 +119,8 @@ class HostTests(unittest.TestCase):
         return subprocess.run([RENDER, "--plugin", plugin, "--quiet", *args], cwd=self.tmp, env=env,
                               capture_output=True, text=True, timeout=240)
 
+
+class HostTests(RendererCase):
     def test_list_params(self):
         out = self.render("--list-params")
         self.assertEqual(out.returncode, 0, out.stderr)
@@ -160,20 +164,25 @@ class HostTests(unittest.TestCase):
             self.assertEqual(got.shape, src.shape)
             np.testing.assert_array_equal(got, src.astype(np.float32).astype(np.float64))
 
-            # Without trimming, the output is the input delayed by the reported latency; a tail
-            # longer than the latency lets the whole input through.
-            out = self.render("--overwrite", self.path("in.wav"), self.path("raw.wav"))
+            # That is the default: --trim-latency is only accepted, for scripts that ask for it.
+            out = self.render("--block", "333", "--overwrite", self.path("in.wav"), self.path("default.wav"))
             self.assertEqual(out.returncode, 0, out.stderr)
-            _, raw = read_wav(self.path("raw.wav"))
-            np.testing.assert_array_equal(raw[:latency], 0.0)
-            np.testing.assert_array_equal(raw[latency:], src.astype(np.float32).astype(np.float64)[:-latency])
-            out = self.render("--overwrite", "--tail", "0.01", self.path("in.wav"), self.path("raw.wav"))
-            self.assertEqual(out.returncode, 0, out.stderr)
-            _, raw = read_wav(self.path("raw.wav"))
-            tail = round(0.01 * rate)
-            self.assertEqual(len(raw), len(src) + tail)
-            np.testing.assert_array_equal(raw[latency:latency + len(src)], src.astype(np.float32).astype(np.float64))
-            np.testing.assert_array_equal(raw[latency + len(src):], 0.0)
+            self.assertIn("compensated: the output is aligned with the input", out.stdout)
+            np.testing.assert_array_equal(read_wav(self.path("default.wav"))[1], got)
+
+            # Kept, the latency delays the output and makes it that much longer: nothing is cut.
+            # A tail comes after the whole input.
+            exact = src.astype(np.float32).astype(np.float64)
+            for tail in (0.0, 0.01):
+                out = self.render("--overwrite", "--keep-latency", "--tail", str(tail), "--json", self.path("in.wav"),
+                                  self.path("raw.wav"))
+                self.assertEqual(out.returncode, 0, out.stderr)
+                self.assertFalse(json.loads(out.stdout)["latency_trimmed"])
+                _, raw = read_wav(self.path("raw.wav"))
+                self.assertEqual(len(raw), len(src) + round(tail * rate) + latency)
+                np.testing.assert_array_equal(raw[:latency], 0.0)
+                np.testing.assert_array_equal(raw[latency:latency + len(src)], exact)
+                np.testing.assert_array_equal(raw[latency + len(src):], 0.0)
 
     def test_render_applies_settings(self):
         src = test_signal(48000, 1.0, amplitude=0.2)
@@ -336,7 +345,7 @@ class HostTests(unittest.TestCase):
         self.assertEqual(sum(l.startswith("ok ") for l in lines), 4, out.stdout)
         failed = [l for l in lines if l.startswith("failed ")]
         self.assertEqual(len(failed), 2, out.stdout)
-        self.assertTrue(any("broken.wav: unsupported format" in l for l in failed), failed)
+        self.assertTrue(any("broken.wav: cannot read" in l and "No 'data' chunk marker" in l for l in failed), failed)
         self.assertTrue(any("quad.wav" in l and "channel count 4" in l for l in failed), failed)
         self.assertIn("2 of 6 files failed", out.stderr)
         self.assertEqual(sorted(os.listdir(self.path("out"))),
@@ -401,7 +410,7 @@ class HostTests(unittest.TestCase):
         self.assertEqual(out.returncode, 1)
         self.assertEqual(out.stderr.strip().splitlines(),
                          ["velmor-render: error: unsupported format: " + self.path("notes.txt")
-                          + " is not a WAV, AIFF or FLAC file"])
+                          + " is not an audio file this build reads (Format not recognised.)"])
 
     def test_dither_when_reducing_depth(self):
         # A sine a quarter of a step high vanishes when rounded; TPDF dither keeps it, on average

@@ -43,22 +43,46 @@ namespace
         juce::AudioBuffer<float> buffer;
     };
 
-    struct KnownFormat
+    // A libsndfile input, read as float. The renderer reads it front to back; a jump seeks.
+    class SoundFileReader final : public juce::AudioFormatReader
     {
-        std::unique_ptr<juce::AudioFormat> format;
-        const char* kind;
-    };
+    public:
+        explicit SoundFileReader (std::unique_ptr<SoundFileInput> in)
+            : juce::AudioFormatReader (nullptr, "libsndfile"), input (std::move (in))
+        {
+            const auto& info = input->info();
+            sampleRate = info.sampleRate;
+            bitsPerSample = 32;
+            usesFloatingPointData = true;
+            lengthInSamples = info.frames;
+            numChannels = (unsigned int) info.channels;
+        }
 
-    std::vector<KnownFormat> readableFormats()
-    {
-        std::vector<KnownFormat> formats;
-        formats.push_back ({ std::make_unique<juce::WavAudioFormat>(), "wav" });
-        formats.push_back ({ std::make_unique<juce::AiffAudioFormat>(), "aiff" });
-       #if JUCE_USE_FLAC
-        formats.push_back ({ std::make_unique<juce::FlacAudioFormat>(), "flac" });
-       #endif
-        return formats;
-    }
+        bool readSamples (int* const* dest, int numDestChannels, int startOffsetInDestBuffer,
+                          juce::int64 startSampleInFile, int numSamples) override
+        {
+            const int channels = (int) numChannels;
+            frames.assign ((size_t) (numSamples * channels), 0.0f);
+            if (startSampleInFile != position && ! input->seek (startSampleInFile))
+                return false;
+            const auto got = input->read (frames.data(), numSamples);
+            position = startSampleInFile + std::max<juce::int64> (got, 0);
+            for (int ch = 0; ch < numDestChannels; ++ch)
+            {
+                if (dest[ch] == nullptr)
+                    continue;
+                auto* out = reinterpret_cast<float*> (dest[ch]) + startOffsetInDestBuffer;
+                for (int i = 0; i < numSamples; ++i)
+                    out[i] = ch < channels ? frames[(size_t) (i * channels + ch)] : 0.0f;
+            }
+            return got == numSamples;
+        }
+
+    private:
+        std::unique_ptr<SoundFileInput> input;
+        std::vector<float> frames;
+        juce::int64 position = 0;
+    };
 } // namespace
 
 std::optional<InputAudio> openInput (const juce::File& file, juce::String& error)
@@ -69,29 +93,29 @@ std::optional<InputAudio> openInput (const juce::File& file, juce::String& error
         return std::nullopt;
     }
 
-    InputAudio input;
-    input.name = file.getFullPathName();
-    // By content, not by name: each format tries the file's header in turn.
-    for (auto& known : readableFormats())
+    auto bytes = ByteSource::openFile (file.getFullPathName().toStdString());
+    if (bytes == nullptr)
     {
-        if (auto stream = file.createInputStream())
-            input.reader.reset (known.format->createReaderFor (stream.release(), true));
-        if (input.reader != nullptr)
-        {
-            input.format.kind = known.kind;
-            break;
-        }
-    }
-
-    if (input.reader == nullptr)
-    {
-       #if JUCE_USE_FLAC
-        error = "unsupported format: " + file.getFullPathName() + " is not a WAV, AIFF or FLAC file";
-       #else
-        error = "unsupported format: " + file.getFullPathName() + " is not a WAV or AIFF file (this build has no FLAC)";
-       #endif
+        error = "cannot open " + file.getFullPathName();
         return std::nullopt;
     }
+    std::string why;
+    auto opened = SoundFileInput::open (std::move (bytes), file.getFullPathName().toStdString(), why);
+    if (opened == nullptr)
+    {
+        error = juce::String::fromUTF8 (why.c_str());
+        return std::nullopt;
+    }
+
+    InputAudio input;
+    input.name = file.getFullPathName();
+    input.format.kind = opened->info().kind;
+    input.format.bits = opened->info().bits;
+    input.format.isFloat = opened->info().isFloat;
+    for (const auto& warning : opened->warnings())
+        input.warnings.add (juce::String::fromUTF8 (warning.c_str()));
+    input.metadata = opened->metadata();
+    input.reader = std::make_unique<SoundFileReader> (std::move (opened));
 
     const auto& reader = *input.reader;
     if (reader.numChannels < 1 || reader.numChannels > 2)
@@ -105,9 +129,6 @@ std::optional<InputAudio> openInput (const juce::File& file, juce::String& error
         error = "unsupported sample rate " + juce::String (reader.sampleRate) + " Hz in " + file.getFullPathName();
         return std::nullopt;
     }
-
-    input.format.bits = (int) reader.bitsPerSample;
-    input.format.isFloat = reader.usesFloatingPointData;
     return input;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CommandLine.h"
+#include "SoundFile.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -9,15 +10,17 @@
 namespace velmor::render
 {
 
-// An input opened for reading block by block: a WAV, AIFF or FLAC file, or the built-in demo.
+// An input opened for reading block by block: a file libsndfile reads, or the built-in demo.
 struct InputAudio
 {
     std::unique_ptr<juce::AudioFormatReader> reader;
     InputFormat format;
     juce::String name;  // the file's full path, or "built-in demo (drums and bass)"
+    juce::StringArray warnings;  // e.g. a header repaired
+    std::vector<Chunk> metadata;  // bext, iXML, cue and marker labels, to carry into the output
 };
 
-// Opens a file and checks it: readable, mono or stereo, not empty of channels. Only the header is
+// Opens a file and checks it: readable, with audio frames, mono or stereo. Only the header is
 // read here. Returns nothing with a one-line error otherwise.
 std::optional<InputAudio> openInput (const juce::File& file, juce::String& error);
 

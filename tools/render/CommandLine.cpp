@@ -5,23 +5,29 @@ namespace velmor::render
 
 namespace
 {
-    juce::String extensionOf (FileFormat format) { return format == FileFormat::flac ? ".flac" : ".wav"; }
+    juce::String extensionOf (FileFormat format) { return juce::String (".") + traitsOf (format).name; }
 } // namespace
 
 juce::String usage()
 {
     return "usage: velmor-render [options] [IN...] [-o OUT]\n"
            "       velmor-render [options] IN OUT\n"
-           "  IN                 WAV, AIFF or FLAC files, mono or stereo (none: the built-in demo)\n"
+           "  IN                 audio files, mono or stereo: WAV, RF64, Wave64, AIFF, CAF, FLAC, Ogg Vorbis,\n"
+           "                     Opus or MP3 (none: the built-in demo). A WAV whose header gives its audio\n"
+           "                     a size of 0, or more than the file holds, is read as far as it holds audio\n"
            "  -o, --output PATH  the output file, or a folder (ending in /, or existing, or for several\n"
            "                     inputs) that gets <name>-velmor.<ext> per input (default: beside the input)\n"
            "  -j, --jobs N       render N files at once, each in its own plug-in instance (default: cores;\n"
            "                     an LV2 renders one file at a time)\n"
-           "  --format wav|flac  output format (default: the input's where it can be written, else WAV)\n"
+           "  --format FORMAT    wav, flac, aiff, w64, rf64, ogg (Vorbis), opus or mp3 (default: FLAC for\n"
+           "                     FLAC input, else WAV; a WAV past 4 GB becomes RF64)\n"
            "  --bits 16|24|32f   output depth (default: the input's; float input stays float, 24 in FLAC)\n"
+           "  --quality 0..10    quality of ogg, opus and mp3 output (default 6)\n"
            "  --no-dither        no TPDF dither when reducing to 16 or 24 bits\n"
            "  --tail SECONDS     append that much silence so release tails are rendered (default 0)\n"
-           "  --trim-latency     remove the reported latency from the output\n"
+           "  --keep-latency     write the plug-in's raw output: late by its latency, and that much longer\n"
+           "                     (default: aligned with the input and complete; --trim-latency is accepted\n"
+           "                     and changes nothing)\n"
            "  --overwrite        replace existing output files (default: refuse)\n"
            "  --json             one JSON object per file on stdout, instead of the summary\n"
            "  --plugin PATH      Velmor.vst3 or Velmor.lv2 bundle (default: the built VST3)\n"
@@ -117,12 +123,12 @@ std::optional<Options> parseCommandLine (const juce::StringArray& args, juce::St
         {
             auto v = needValue();
             if (! v) return std::nullopt;
-            if (*v != "wav" && *v != "flac")
+            options.format = formatNamed (v->toStdString());
+            if (! options.format)
             {
-                error = "--format expects wav or flac, got '" + *v + "'";
+                error = "--format expects " + juce::String (formatNames()) + ", got '" + *v + "'";
                 return std::nullopt;
             }
-            options.format = *v == "wav" ? FileFormat::wav : FileFormat::flac;
         }
         else if (arg == "--bits")
         {
@@ -134,6 +140,17 @@ std::optional<Options> parseCommandLine (const juce::StringArray& args, juce::St
                 return std::nullopt;
             }
             options.bits = v->getIntValue();
+        }
+        else if (arg == "--quality")
+        {
+            auto v = needValue();
+            if (! v) return std::nullopt;
+            if (v->isEmpty() || ! v->containsOnly ("0123456789") || v->getIntValue() > 10)
+            {
+                error = "--quality expects a whole number from 0 to 10, got '" + *v + "'";
+                return std::nullopt;
+            }
+            options.quality = v->getIntValue();
         }
         else if (arg == "--tail")
         {
@@ -200,8 +217,10 @@ std::optional<Options> parseCommandLine (const juce::StringArray& args, juce::St
             outputName = *v;
             options.output = cwd.getChildFile (*v);
         }
+        else if (arg == "--keep-latency")
+            options.keepLatency = true;
         else if (arg == "--trim-latency")
-            options.trimLatency = true;
+            ;  // the default now; scripts that ask for it keep working
         else if (arg == "--no-dither")
             options.dither = false;
         else if (arg == "--overwrite")
@@ -286,32 +305,45 @@ std::optional<OutputSpec> outputFor (const Options& options, const juce::File& i
     OutputSpec spec;
     spec.dither = options.dither;
 
-    // An output file named .wav or .flac says its format; --format must not contradict it.
+    // An output file's extension names its format; --format must not contradict it.
     std::optional<FileFormat> named;
-    if (! options.outputIsFolder && options.output.hasFileExtension ("flac"))
-        named = FileFormat::flac;
-    else if (! options.outputIsFolder && options.output.hasFileExtension ("wav"))
-        named = FileFormat::wav;
+    if (! options.outputIsFolder && options.output != juce::File())
+        named = formatNamed (options.output.getFileExtension().fromFirstOccurrenceOf (".", false, false).toLowerCase().toStdString());
     if (named && options.format && *named != *options.format)
     {
-        error = "the output " + options.output.getFileName() + " does not match --format "
-                + (*options.format == FileFormat::flac ? "flac" : "wav");
+        error = "the output " + options.output.getFileName() + " does not match --format " + traitsOf (*options.format).name;
         return std::nullopt;
     }
     spec.format = options.format ? *options.format
                 : named          ? *named
                 : format.kind == "flac" ? FileFormat::flac : FileFormat::wav;
+    const auto& traits = traitsOf (spec.format);
 
-    if (options.bits != 0)
+    if (traits.lossy)
+    {
+        if (options.bits != 0)
+        {
+            error = juce::String ("--bits does not apply to ") + traits.label + " (--quality sets it)";
+            return std::nullopt;
+        }
+        spec.bits = 32;
+        spec.quality = options.quality.value_or (6);
+    }
+    else if (options.quality)
+    {
+        error = juce::String ("--quality applies to ogg, opus and mp3, not ") + traits.label;
+        return std::nullopt;
+    }
+    else if (options.bits != 0)
         spec.bits = options.bits;
     else if (format.isFloat || format.bits > 24)
-        spec.bits = spec.format == FileFormat::flac ? 24 : 32;
+        spec.bits = traits.holdsFloat ? 32 : 24;
     else
         spec.bits = format.bits > 16 ? 24 : 16;
 
-    if (spec.format == FileFormat::flac && spec.bits == 32)
+    if (spec.bits == 32 && ! traits.holdsFloat)
     {
-        error = "FLAC holds 16 or 24 bits, not 32-bit float";
+        error = juce::String (traits.label) + " holds 16 or 24 bits, not 32-bit float";
         return std::nullopt;
     }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SoundFile.h"
+
 #include <juce_core/juce_core.h>
 
 #include <optional>
@@ -9,21 +11,20 @@
 namespace velmor::render
 {
 
-enum class FileFormat { wav, flac };
-
 // What a rendered file is written as, and where.
 struct OutputSpec
 {
     juce::File target;
     FileFormat format = FileFormat::wav;
-    int bits = 32;        // 16, 24, or 32 (float)
+    int bits = 32;        // 16, 24, or 32 (float); 32 for the lossy formats, which take float
     bool dither = true;   // TPDF dither when reducing to 16 or 24 bits
+    int quality = 6;      // 0 to 10, for the lossy formats
 };
 
 // What an input file holds, as far as choosing its output goes.
 struct InputFormat
 {
-    juce::String kind;    // "wav", "aiff", "flac", or "demo"
+    juce::String kind;    // as SoundFileInfo names it, or "demo"
     int bits = 32;
     bool isFloat = true;
 };
@@ -39,10 +40,11 @@ struct Options
     double tailSeconds = 0.0;        // silence appended so release tails are rendered
     std::optional<FileFormat> format;
     int bits = 0;                    // 0: the input's depth
+    std::optional<int> quality;      // lossy formats only
     bool dither = true;
     bool overwrite = false;
     bool json = false;
-    bool trimLatency = false;
+    bool keepLatency = false;        // the raw stream, delayed by the latency and that much longer
     bool listParams = false;
     bool listPresets = false;
     bool quiet = false;
@@ -61,8 +63,8 @@ struct Options
 // Parses argv. On error returns nothing and fills error with a one-line message.
 std::optional<Options> parseCommandLine (const juce::StringArray& args, juce::String& error);
 
-// Where and how one input is written: the format and depth asked for, else the input's own
-// where they can be written (AIFF becomes WAV, float becomes 24-bit in FLAC).
+// Where and how one input is written: the format and depth asked for, else FLAC for FLAC and WAV
+// for the rest, at the input's depth where the format holds it (float becomes 24-bit in FLAC).
 std::optional<OutputSpec> outputFor (const Options& options, const juce::File& input, const InputFormat& format,
                                      juce::String& error);
 

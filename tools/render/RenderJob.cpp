@@ -30,6 +30,7 @@ FileReport renderFile (const Options& options, const juce::File& input, const st
     report.sampleRate = reader.sampleRate;
     report.numChannels = (int) reader.numChannels;
     report.inputSeconds = (double) reader.lengthInSamples / reader.sampleRate;
+    report.warnings = opened->warnings;
 
     const auto spec = outputFor (options, input, opened->format, error);
     if (! spec)
@@ -37,10 +38,14 @@ FileReport renderFile (const Options& options, const juce::File& input, const st
     report.output = spec->target.getFullPathName();
 
     // The temporary file exists from here on; it is removed unless the render completes.
-    auto writer = SafeWriter::open (*spec, reader.sampleRate, report.numChannels, options.overwrite, error);
+    auto writer = SafeWriter::open (*spec, reader.sampleRate, report.numChannels, options.overwrite, error, opened->metadata);
     if (writer == nullptr)
         return failed (error);
     report.outputFormat = writer->description();
+    if (writer->lostMetadata().isNotEmpty())
+        report.warnings.add (writer->lostMetadata());
+    else if (options.keepLatency && ! opened->metadata.empty())
+        report.warnings.add ("the markers and time reference are the input's: the output is late by the latency");
 
     std::unique_ptr<juce::AudioPluginInstance> plugin;
     JobQueue::onMessageThread ([&]
@@ -89,7 +94,7 @@ FileReport renderFile (const Options& options, const juce::File& input, const st
         taps.progress = [progress] (double fraction) { progress->store (fraction); };
     taps.cancelled = &cancelled;
 
-    const RenderSettings settings { options.blockSize, options.trimLatency,
+    const RenderSettings settings { options.blockSize, options.keepLatency,
                                     (juce::int64) std::llround (options.tailSeconds * reader.sampleRate) };
     const auto result = renderStream (*plugin, reader, latencyBefore, settings, taps);
     unload();
@@ -101,7 +106,7 @@ FileReport renderFile (const Options& options, const juce::File& input, const st
 
     report.ok = true;
     report.latency = result.latency;
-    report.latencyTrimmed = options.trimLatency;
+    report.latencyTrimmed = ! options.keepLatency;
     report.outputSeconds = (double) result.outputSamples / reader.sampleRate;
     report.before = before.result();
     report.after = after.result();

@@ -24,8 +24,8 @@ RenderResult renderStream (juce::AudioPluginInstance& plugin, juce::AudioFormatR
     }
     result.latency = std::max (latencyBefore, plugin.getLatencySamples());
 
-    const juce::int64 skip = settings.trimLatency ? result.latency : 0;
-    const juce::int64 total = outputLength + skip;
+    const juce::int64 skip = settings.keepLatency ? 0 : result.latency;
+    const juce::int64 total = outputLength + result.latency;
     for (juce::int64 pos = 0; pos < total; pos += blockSize)
     {
         if (taps.cancelled != nullptr && taps.cancelled->load())

@@ -12,12 +12,12 @@ namespace velmor::render
 struct RenderSettings
 {
     int blockSize = 512;
-    bool trimLatency = false;
+    bool keepLatency = false;
     juce::int64 tailSamples = 0;  // silence appended to the input
 };
 
 // Called with each block: the input as read (inputs), or the output as it leaves the plug-in,
-// already cut by the latency when trimming. An output callback returning false stops the render.
+// already cut by the latency unless it is kept. An output callback returning false stops the render.
 struct RenderTaps
 {
     std::function<void (const juce::AudioBuffer<float>&, int start, int numSamples)> input;
@@ -34,8 +34,9 @@ struct RenderResult
 };
 
 // Streams the reader's audio through a prepared plug-in, block by block as a host does, followed
-// by the tail. The output has the input's length plus the tail: delayed by the plug-in's latency,
-// or with that latency cut off when trimming. The plug-in's latency is read after half a second
+// by the tail and, fed with silence, the plug-in's latency. The output has the input's length plus
+// the tail, aligned with the input: its first latency samples are cut off. Kept, they make the
+// output that much longer, and late by them. The plug-in's latency is read after half a second
 // of silence (an LV2 plug-in reports it only once it has run); latencyBefore is what it reported
 // when prepared.
 RenderResult renderStream (juce::AudioPluginInstance& plugin, juce::AudioFormatReader& reader, int latencyBefore,

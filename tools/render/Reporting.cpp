@@ -2,9 +2,7 @@
 
 #include <cmath>
 
-#if VELMOR_HAVE_EBUR128
- #include <ebur128.h>
-#endif
+#include <ebur128.h>
 
 namespace velmor::render
 {
@@ -13,29 +11,21 @@ struct LevelMeter::State
 {
     int numChannels;
     std::vector<float> peaks;
-   #if VELMOR_HAVE_EBUR128
     ebur128_state* meter = nullptr;
     std::vector<float> interleaved;
-   #endif
 };
 
 LevelMeter::LevelMeter (int numChannels, double sampleRate) : state (std::make_unique<State>())
 {
     state->numChannels = numChannels;
     state->peaks.assign ((size_t) numChannels, 0.0f);
-   #if VELMOR_HAVE_EBUR128
     state->meter = ebur128_init ((unsigned int) numChannels, (unsigned long) sampleRate, EBUR128_MODE_I | EBUR128_MODE_TRUE_PEAK);
-   #else
-    juce::ignoreUnused (sampleRate);
-   #endif
 }
 
 LevelMeter::~LevelMeter()
 {
-   #if VELMOR_HAVE_EBUR128
     if (state->meter != nullptr)
         ebur128_destroy (&state->meter);
-   #endif
 }
 
 void LevelMeter::add (const juce::AudioBuffer<float>& block, int start, int numSamples)
@@ -45,7 +35,6 @@ void LevelMeter::add (const juce::AudioBuffer<float>& block, int start, int numS
     for (int ch = 0; ch < state->numChannels; ++ch)
         state->peaks[(size_t) ch] = std::max (state->peaks[(size_t) ch], block.getMagnitude (ch, start, numSamples));
 
-   #if VELMOR_HAVE_EBUR128
     if (state->meter == nullptr)
         return;
     auto& frames = state->interleaved;
@@ -57,7 +46,6 @@ void LevelMeter::add (const juce::AudioBuffer<float>& block, int start, int numS
             frames[(size_t) (i * state->numChannels + ch)] = from[i];
     }
     ebur128_add_frames_float (state->meter, frames.data(), (size_t) numSamples);
-   #endif
 }
 
 Levels LevelMeter::result() const
@@ -66,7 +54,6 @@ Levels LevelMeter::result() const
     const auto peak = *std::max_element (state->peaks.begin(), state->peaks.end());
     levels.samplePeakDb = peak > 0.0f ? 20.0 * std::log10 ((double) peak) : -HUGE_VAL;
 
-   #if VELMOR_HAVE_EBUR128
     if (state->meter == nullptr)
         return levels;
     double truePeak = 0.0;
@@ -80,7 +67,6 @@ Levels LevelMeter::result() const
     double loudness = 0.0;
     if (ebur128_loudness_global (state->meter, &loudness) == EBUR128_SUCCESS)
         levels.loudnessLufs = loudness;
-   #endif
     return levels;
 }
 
@@ -140,7 +126,8 @@ juce::String detailedReport (const FileReport& r, const juce::String& pluginLine
          << "input     " << r.input << ", " << r.numChannels << " ch, " << r.sampleRate << " Hz, "
          << juce::String (r.inputSeconds, 2) << " s\n"
          << "latency   " << r.latency << " samples (" << juce::String (1000.0 * r.latency / r.sampleRate, 2) << " ms)"
-         << (r.latencyTrimmed ? ", removed from the output" : ", kept in the output") << "\n"
+         << (r.latencyTrimmed ? ", compensated: the output is aligned with the input"
+                              : ", kept: the output is late by it, and that much longer") << "\n"
          << "peak      in " << decibels (r.before.samplePeakDb, "dBFS") << ", out " << decibels (r.after.samplePeakDb, "dBFS") << "\n";
     if (r.before.truePeakDb && r.after.truePeakDb)
         text << "true peak in " << decibels (*r.before.truePeakDb, "dBTP") << ", out " << decibels (*r.after.truePeakDb, "dBTP") << "\n";
@@ -158,6 +145,10 @@ juce::String jsonLine (const FileReport& r)
     auto* object = new juce::DynamicObject();
     object->setProperty ("input", r.input);
     object->setProperty ("ok", r.ok);
+    juce::Array<juce::var> warnings;
+    for (const auto& warning : r.warnings)
+        warnings.add (warning);
+    object->setProperty ("warnings", warnings);
     if (! r.ok)
     {
         object->setProperty ("error", r.error);

@@ -9,8 +9,8 @@
 namespace velmor::render
 {
 
-// Levels of a whole file: sample peak, and where the build has libebur128, true peak and
-// integrated loudness (BS.1770-4, gated). Silence has no loudness and a peak of -inf.
+// Levels of a whole file: sample peak, true peak and integrated loudness (libebur128: BS.1770-4,
+// gated). Silence has no loudness and a peak of -inf.
 struct Levels
 {
     double samplePeakDb = -HUGE_VAL;
@@ -45,6 +45,7 @@ struct FileReport
     int latency = 0;
     bool latencyTrimmed = false;
     juce::String outputFormat;  // e.g. "24-bit FLAC, dithered"
+    juce::StringArray warnings;  // a repaired header, metadata the output cannot carry
     Levels before, after;
     double runSeconds = 0.0;
 };

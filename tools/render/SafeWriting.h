@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CommandLine.h"
+#include "SoundFile.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -17,8 +18,8 @@ public:
     Quantiser (int bits, bool dither, juce::int64 seed);
 
     // Quantises in place (the block then holds exactly what is written) and fills ints with the
-    // same values as left-aligned 32-bit integers, as JUCE's writers take them.
-    void apply (juce::AudioBuffer<float>& block, int start, int numSamples, std::vector<std::vector<int>>& ints);
+    // same values as left-aligned 32-bit integers, interleaved, as the file writer takes them.
+    void apply (juce::AudioBuffer<float>& block, int start, int numSamples, std::vector<int>& ints);
 
     bool isFloat() const { return bits == 32; }
 
@@ -36,8 +37,10 @@ class SafeWriter
 public:
     ~SafeWriter();
 
+    // metadata goes in where the format carries it; what cannot is named by lostMetadata().
     static std::unique_ptr<SafeWriter> open (const OutputSpec& spec, double sampleRate, int numChannels,
-                                             bool overwrite, juce::String& error);
+                                             bool overwrite, juce::String& error,
+                                             const std::vector<Chunk>& metadata = {});
 
     // Quantises the block in place and appends it.
     bool write (juce::AudioBuffer<float>& block, int start, int numSamples);
@@ -48,16 +51,25 @@ public:
 
     juce::String description() const;  // e.g. "24-bit FLAC, dithered"
 
+    // Nothing, or e.g. "bext (time reference 158760000), iXML not carried into FLAC".
+    juce::String lostMetadata() const { return lost; }
+
 private:
     SafeWriter (const OutputSpec&, bool overwrite);
 
     OutputSpec spec;
     bool overwrite;
     juce::File temporary;
-    std::unique_ptr<juce::AudioFormatWriter> writer;
+    bool writePlainWav (juce::AudioBuffer<float>& block, int start, int numSamples);
+
+    std::unique_ptr<juce::AudioFormatWriter> plainWav;  // a WAV without metadata to carry
+    std::unique_ptr<SoundFileOutput> writer;             // every other file
+    std::vector<std::vector<int>> planar;
     std::unique_ptr<Quantiser> quantiser;
-    std::vector<std::vector<int>> ints;
-    std::vector<const int*> intPointers;
+    std::vector<int> ints;
+    std::vector<float> floats;
+    int numChannels = 0;
+    juce::String lost;
     bool committed = false;
 };
 

@@ -230,6 +230,8 @@ int main (int argc, char* argv[])
         progress.clear();
         ++finished;
         failures += report.ok ? 0 : 1;
+        for (const auto& warning : report.warnings)
+            std::cerr << "velmor-render: warning: " << report.input << ": " << warning << std::endl;
         if (options.json)
             std::cout << jsonLine (report) << std::endl;
         if (single && ! report.ok)
