@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Builds one libFuzzer target (clang, AddressSanitizer) in build-fuzz/ and runs it for a given
 # number of executions, starting from the committed corpus (new inputs go to a scratch folder).
-#     scripts/fuzz.sh state_block|preset_file [RUNS]
+#     scripts/fuzz.sh state_block|preset_file|sound_file [RUNS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-target=${1:?usage: scripts/fuzz.sh state_block|preset_file [RUNS]}
+target=${1:?usage: scripts/fuzz.sh state_block|preset_file|sound_file [RUNS]}
 runs=${2:-100000}
-case "$target" in state_block|preset_file) ;; *) echo "fuzz: unknown target $target" >&2; exit 2 ;; esac
+case "$target" in state_block|preset_file|sound_file) ;; *) echo "fuzz: unknown target $target" >&2; exit 2 ;; esac
 scripts/setup.sh
 
 build=${VELMOR_FUZZ_BUILD:-build-fuzz}
