@@ -150,26 +150,37 @@ namespace
 {
     // Debian's libsndfile 1.2.0 walks a LIST chunk adding each sub-chunk's size to a 32-bit count
     // without checking for overflow: a size near 4 GB wraps it, its jump goes backwards and the
-    // parser loops for ever. This walks the chunk as it does, and finds such a size first.
-    std::string listDamage (ByteSource& source, int64_t position, uint32_t size)
+    // parser loops for ever, inside its header cache. This walks a LIST (or INFO) chunk as it does.
+    std::string listDamage (ByteSource& source, int64_t position, bool bigEndian)
     {
+        const auto word = [&] (int64_t at, uint32_t& value)
+        {
+            uint8_t b[4];
+            if (source.read (at, b, 4) != 4)
+                return false;
+            value = bigEndian ? (uint32_t) (b[3] | (b[2] << 8) | (b[1] << 16) | ((uint32_t) b[0] << 24)) : littleEndian32 (b);
+            return true;
+        };
+        uint32_t size = 0;
+        if (! word (position + 4, size) || size <= 8)
+            return {};
         const auto length = std::min<int64_t> (size, source.size() - (position + 8));
         uint64_t done = 0;  // what libsndfile counts in 32 bits
-        for (int64_t at = position + 8; (int64_t) done < length && at + 4 <= source.size();)
+        for (int64_t at = position + 8; (int64_t) done < length;)
         {
-            uint8_t marker[4], word[4];
+            uint8_t marker[4];
             if (source.read (at, marker, 4) != 4)
                 break;
             at += 4;
             done += 4;
             if (std::memcmp (marker, "adtl", 4) == 0 || std::memcmp (marker, "INFO", 4) == 0)
                 continue;  // a list's type: no size follows
+            uint32_t value = 0;
             if (std::memcmp (marker, "\0\0\0\0", 4) == 0 || std::memcmp (marker, "data", 4) == 0
-                || std::memcmp (marker, "exif", 4) == 0 || source.read (at, word, 4) != 4)
+                || std::memcmp (marker, "exif", 4) == 0 || ! word (at, value))
                 break;
             at += 4;
             done += 4;
-            const auto value = littleEndian32 (word);
             const auto padded = (uint32_t) (value + (value & 1));
             if (done + padded > 0xFFFFFFFFu)
                 return "a LIST chunk holds a sub-chunk of " + std::to_string (value) + " bytes that runs past its end";
@@ -177,6 +188,32 @@ namespace
                 break;  // libsndfile stops here too
             at += padded;
             done += padded;
+        }
+        return {};
+    }
+
+    // libsndfile's WAV parser walks a top-level INFO chunk as a LIST too, and may land on either
+    // where a chunk walk would not (it resyncs on damaged headers), so every "LIST" and "INFO" in
+    // the first and last megabyte is checked: where the header and the chunks after the audio lie.
+    std::string headerDamage (ByteSource& source)
+    {
+        uint8_t head[12];
+        if (source.read (0, head, 12) != 12 || std::memcmp (head + 8, "WAVE", 4) != 0)
+            return {};
+        const bool bigEndian = std::memcmp (head, "RIFX", 4) == 0;
+        if (! bigEndian && std::memcmp (head, "RIFF", 4) != 0 && std::memcmp (head, "RF64", 4) != 0)
+            return {};
+
+        constexpr int64_t span = 1 << 20;
+        std::vector<uint8_t> bytes;
+        for (const auto start : { (int64_t) 0, std::max<int64_t> (span, source.size() - span) })
+        {
+            bytes.resize ((size_t) std::clamp<int64_t> (source.size() - start, 0, span));
+            bytes.resize (source.read (start, bytes.data(), bytes.size()));
+            for (size_t i = 0; i + 4 <= bytes.size(); ++i)
+                if (std::memcmp (bytes.data() + i, "LIST", 4) == 0 || std::memcmp (bytes.data() + i, "INFO", 4) == 0)
+                    if (auto damage = listDamage (source, start + (int64_t) i, bigEndian); ! damage.empty())
+                        return damage;
         }
         return {};
     }
@@ -206,12 +243,6 @@ std::optional<WavData> findWavData (ByteSource& source)
                 break;
             found.sampleRate = littleEndian32 (fmt + 4);
             found.blockAlign = (uint32_t) (fmt[12] | (fmt[13] << 8));
-        }
-        else if (std::memcmp (head, "LIST", 4) == 0)
-        {
-            found.damage = listDamage (source, position, size);
-            if (! found.damage.empty())
-                return found;
         }
         else if (std::memcmp (head, "data", 4) == 0 && found.offset == 0 && found.blockAlign > 0 && found.sampleRate > 0)
         {
@@ -342,12 +373,12 @@ std::unique_ptr<SoundFileInput> SoundFileInput::open (std::unique_ptr<ByteSource
     auto stream = std::make_unique<Stream>();
     stream->length = source->size();
 
-    const auto wav = findWavData (*source);
-    if (wav && ! wav->damage.empty())
+    if (const auto damage = headerDamage (*source); ! damage.empty())
     {
-        error = "cannot read " + name + ": " + wav->damage;
+        error = "cannot read " + name + ": " + damage;
         return nullptr;
     }
+    const auto wav = findWavData (*source);
     if (wav && wav->needsRepair())
     {
         const auto held = wav->heldBytes();

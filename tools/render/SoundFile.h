@@ -42,15 +42,13 @@ public:
 };
 
 // What a RIFF WAV's chunk list says before libsndfile reads it: where its audio starts, what
-// its header says of its size and what the file holds, and damage that libsndfile's parser
-// cannot be trusted with.
+// its header says of its size and what the file holds.
 struct WavData
 {
     int64_t offset = 0;  // 0: no fmt and data chunk found
     uint32_t declaredBytes = 0;
     int64_t availableBytes = 0;  // from offset to the end of the file
     uint32_t blockAlign = 0, sampleRate = 0;
-    std::string damage;  // why the file must not be parsed further, or empty
 
     int64_t heldBytes() const { return availableBytes - availableBytes % blockAlign; }  // whole frames
 
