@@ -20,8 +20,9 @@ packages=(
   g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64
 )
 
-# Static libpng/libjpeg for the Windows build, from Debian's source packages (no MinGW
-# packages exist for them). Built once, here, so the build itself downloads nothing.
+# Static libraries for the Windows build, from Debian's source packages (no MinGW packages exist
+# for them): libpng/libjpeg, and libsndfile (with libFLAC, libogg, libvorbis, libopus) and
+# libebur128 for the renderer. Built once, here, so the build itself downloads nothing.
 windows_deps=/opt/velmor/mingw-deps
 # English and Spanish locales, so a Wine prefix can start in either language.
 ensure_locales() {
@@ -29,7 +30,11 @@ ensure_locales() {
     locale -a 2>/dev/null | grep -qi "^$l.utf-\?8$" || localedef -i "$l" -f UTF-8 "$l.UTF-8"
   done
 }
-windows_deps_ready() { [ -f "$windows_deps/lib/libpng.a" ] && [ -f "$windows_deps/lib/libjpeg.a" ]; }
+windows_deps_ready() {
+  for l in libpng libjpeg libsndfile libFLAC libvorbisenc libopus libogg libebur128; do
+    [ -f "$windows_deps/lib/$l.a" ] || return 1
+  done
+}
 build_windows_deps() {
   if ! grep -rqs "deb-src" /etc/apt/sources.list /etc/apt/sources.list.d/; then
     cat > /etc/apt/sources.list.d/velmor-deb-src.sources <<'SRC'

@@ -1,6 +1,7 @@
 """The Windows build, cross-compiled here, checked as a DLL and run under Wine."""
 
 import glob
+import json
 import os
 import re
 import shutil
@@ -11,6 +12,11 @@ import zipfile
 
 import numpy as np
 from scipy.io import wavfile
+
+import sys
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "host"))
+from render_file_tests import bext, chunk, chunks_of, fmt16, riff  # noqa: E402
+from render_tests import decode, encode, test_signal  # noqa: E402
 
 WIN_BUILD = os.environ.get("VELMOR_WINDOWS_BUILD", "")
 LINUX_RENDER = os.environ.get("VELMOR_RENDER", "")
@@ -149,6 +155,77 @@ class WindowsTests(unittest.TestCase):
                                 "-o", winpath(self.path("win-state.wav")))
         self.assertEqual(c.returncode, 0, c.stderr)
         self.assertLess(np.max(np.abs(la - read_wav(self.path("win-state.wav")))), 1e-6)
+
+    def test_reads_writes_and_reports_like_the_linux_build(self):
+        # The same batch on both: a damaged header, every format libsndfile reads here, a BWF
+        # stem. The Windows renderer repairs, refuses and carries metadata alike, writes the same
+        # samples, and its report agrees within 0.01 LU and 0.01 dB. MP3 it refuses by name: its
+        # libsndfile is built without mpg123 and LAME, which MinGW lacks.
+        folder = self.path("formats")
+        os.makedirs(folder, exist_ok=True)
+        rate = 48000
+        src = test_signal(rate, 1.5, amplitude=0.4, seed=11)
+        for name, codec in (("a.w64", "pcm_s24le"), ("b.aiff", "pcm_s24be"), ("c.caf", "pcm_s24le"),
+                            ("d.flac", "flac24"), ("e.ogg", "libvorbis"), ("f.opus", "libopus"),
+                            ("g.mp3", "libmp3lame"), ("h.wav", "pcm_s16le")):
+            encode(os.path.join(folder, name), src, rate, codec)
+        ints = np.round(src[: rate // 2] * 32767).astype("<i2")
+        with open(os.path.join(folder, "i-stem.wav"), "wb") as f:
+            f.write(riff(fmt16(), chunk(b"bext", bext(158760000)), chunk(b"data", ints.tobytes())))
+        with open(os.path.join(folder, "h.wav"), "r+b") as f:
+            data = f.read()
+            f.seek(data.index(b"data") + 4)
+            f.write(b"\0\0\0\0")  # a data size of 0: read as far as the file holds
+        inputs = sorted(os.listdir(folder))
+        args = ["--json", "--no-dither", "--set", "drive=12", "--set", "console=on"]
+
+        a = self.render_linux(*args, *[os.path.join(folder, n) for n in inputs], "-o", self.path("lin") + "/")
+        b = self.render_windows(*args, *[winpath(os.path.join(folder, n)) for n in inputs],
+                                "-o", winpath(self.path("win")) + "\\")
+        linux = {os.path.basename(r["input"]): r for r in map(json.loads, a.stdout.splitlines())}
+        windows = {r["input"].split("\\")[-1]: r for r in map(json.loads, b.stdout.splitlines())}
+        self.assertEqual(sorted(windows), inputs, b.stdout + b.stderr)
+        self.assertFalse(windows["g.mp3"]["ok"])
+        self.assertIn("unimplemented format", windows["g.mp3"]["error"])
+        self.assertEqual(b.returncode, 1)
+        for name in inputs:
+            if name == "g.mp3":
+                continue
+            with self.subTest(name=name):
+                lin, win = linux[name], windows[name]
+                self.assertTrue(win["ok"], win)
+                self.assertEqual((win["warnings"], win["format"], win["output_seconds"]),
+                                 (lin["warnings"], lin["format"], lin["output_seconds"]))
+                for side in ("before", "after"):
+                    self.assertIsNotNone(win[side]["integrated_lufs"])
+                    self.assertAlmostEqual(win[side]["integrated_lufs"], lin[side]["integrated_lufs"], delta=0.01)
+                    self.assertAlmostEqual(win[side]["true_peak_dbtp"], lin[side]["true_peak_dbtp"], delta=0.01)
+                output = os.path.basename(lin["output"])
+                _, _, _, la = decode(self.path("lin/" + output))
+                _, _, _, wa = decode(self.path("win/" + output))
+                self.assertEqual(la.shape, wa.shape)
+                self.assertLess(np.max(np.abs(la - wa)), 1e-4 if name == "f.opus" else 1e-6)
+        self.assertIn("header says 0 s", windows["h.wav"]["warnings"][0])
+        self.assertEqual(chunks_of(self.path("win/i-stem-velmor.wav"))[b"bext"][0][338:346],
+                         (158760000).to_bytes(8, "little"))
+
+        # Written in each format by the Windows build, read back here: as the Linux build writes.
+        for fmt in ("flac", "aiff", "w64", "rf64", "ogg", "opus"):
+            with self.subTest(write=fmt):
+                extra = ["--bits", "24"] if fmt not in ("ogg", "opus") else ["--quality", "5"]
+                lin = self.render_linux("--format", fmt, *extra, self.path("lin/d-velmor.flac"),
+                                        self.path("lin/out." + fmt))
+                win = self.render_windows("--format", fmt, *extra, winpath(self.path("lin/d-velmor.flac")),
+                                          winpath(self.path("win/out." + fmt)))
+                self.assertEqual((lin.returncode, win.returncode), (0, 0), win.stderr)
+                _, _, _, la = decode(self.path("lin/out." + fmt))
+                _, _, _, wa = decode(self.path("win/out." + fmt))
+                self.assertEqual(la.shape, wa.shape)
+                if fmt in ("ogg", "opus"):
+                    # Two builds of one encoder round their floats apart: close, not equal.
+                    self.assertLess(np.sqrt(np.mean((la - wa) ** 2) / np.mean(la ** 2)), 0.05)
+                else:
+                    self.assertLess(np.max(np.abs(la - wa)), 1e-6)
 
     def test_platform_layer_uses_the_windows_folders_and_locale(self):
         for lang, english in (("es_ES.UTF-8", "0"), ("en_US.UTF-8", "1")):
