@@ -249,7 +249,7 @@ void ChannelStripEngine::runDynamics (double* left, double* right, const double*
     double lowestGate = 0.0, lowestComp = 0.0;
 
     // With the gate out for the whole block the shaper's detector input is known in advance.
-    const bool detectAhead = path != ProcessingPath::scalar && gateMix == 0.0 && ! gateOn;
+    const bool detectAhead = gateMix == 0.0 && ! gateOn;
     if (detectAhead)
     {
         transientShaper.detectBlock (left, right, n, detected.data());

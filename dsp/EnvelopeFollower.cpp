@@ -1,16 +1,10 @@
 #include "EnvelopeFollower.h"
 
+#include "Lanes.h"
 #include "Smoothing.h"
 
 #include <algorithm>
 #include <cmath>
-
-#if defined(__x86_64__) || defined(_M_X64)
- #include <emmintrin.h>
- #define VELMOR_X86 1
-#else
- #define VELMOR_X86 0
-#endif
 
 namespace velmor
 {
@@ -25,74 +19,57 @@ void EnvelopeFollower::configure (double attackMs, double releaseMs, double hold
 void EnvelopeFollower::reset() noexcept
 {
     value = 0.0;
-    holdCounter = 0;
+    holdCounter = 0.0;
+}
+
+template <typename T>
+void EnvelopeFollower::step (T x, T& value, T& hold, T attack, T release, T holdSamples) noexcept
+{
+    const auto rising = x > value;
+    const auto releasing = ! rising && hold < T (1.0);
+    const T moved = x + (value - x) * selectLanes (rising, attack, release);
+    value = selectLanes (rising || releasing, moved, value);
+    hold = selectLanes (rising, holdSamples, selectLanes (releasing, hold, hold - T (1.0)));
 }
 
 double EnvelopeFollower::process (double x) noexcept
 {
-    if (x > value)
-    {
-        holdCounter = holdSamples;
-        value = x + (value - x) * attackCoeff;
-    }
-    else if (holdCounter < 1)
-    {
-        value = x + (value - x) * releaseCoeff;
-    }
-    else
-    {
-        --holdCounter;
-    }
+    step (x, value, holdCounter, attackCoeff, releaseCoeff, holdSamples);
     return value;
 }
 
-void EnvelopeFollower::processFour (EnvelopeFollower* const (&f)[4], const double* x, int n) noexcept
+template <typename T>
+void EnvelopeFollower::runFour (EnvelopeFollower* const (&f)[4], const double* x, int n) noexcept
 {
-#if VELMOR_X86
-    // Hold counters ride along as doubles: small whole numbers, exact.
-    __m128d value[2], attack[2], release[2], hold[2], holdSamples[2];
-    for (int h = 0; h < 2; ++h)
+    for (int first = 0; first < 4; first += laneCount<T>)
     {
-        const auto* a = f[2 * h];
-        const auto* b = f[2 * h + 1];
-        value[h] = _mm_set_pd (b->value, a->value);
-        attack[h] = _mm_set_pd (b->attackCoeff, a->attackCoeff);
-        release[h] = _mm_set_pd (b->releaseCoeff, a->releaseCoeff);
-        hold[h] = _mm_set_pd (b->holdCounter, a->holdCounter);
-        holdSamples[h] = _mm_set_pd (b->holdSamples, a->holdSamples);
-    }
-    const __m128d one = _mm_set1_pd (1.0);
-    for (int i = 0; i < n; ++i)
-    {
-        const __m128d in = _mm_set1_pd (x[i]);
-        for (int h = 0; h < 2; ++h)
+        const auto fieldOf = [&f, first] (double EnvelopeFollower::*field) {
+            const double* at[4];
+            for (int k = 0; k < 4; ++k)
+                at[k] = &(f[k]->*field);
+            return gather<T> (at, first);
+        };
+        T value = fieldOf (&EnvelopeFollower::value), hold = fieldOf (&EnvelopeFollower::holdCounter);
+        const T attack = fieldOf (&EnvelopeFollower::attackCoeff), release = fieldOf (&EnvelopeFollower::releaseCoeff);
+        const T holdSamples = fieldOf (&EnvelopeFollower::holdSamples);
+        for (int i = 0; i < n; ++i)
+            step (T (x[i]), value, hold, attack, release, holdSamples);
+
+        double* valueAt[4];
+        double* holdAt[4];
+        for (int k = 0; k < 4; ++k)
         {
-            const __m128d rising = _mm_cmpgt_pd (in, value[h]);
-            const __m128d releasing = _mm_andnot_pd (rising, _mm_cmplt_pd (hold[h], one));
-            const __m128d holding = _mm_andnot_pd (_mm_or_pd (rising, releasing), _mm_cmpeq_pd (one, one));
-            const __m128d coeff = _mm_or_pd (_mm_and_pd (rising, attack[h]), _mm_and_pd (releasing, release[h]));
-            const __m128d moved = _mm_add_pd (in, _mm_mul_pd (_mm_sub_pd (value[h], in), coeff));
-            value[h] = _mm_or_pd (_mm_and_pd (holding, value[h]), _mm_andnot_pd (holding, moved));
-            hold[h] = _mm_or_pd (_mm_and_pd (rising, holdSamples[h]),
-                                 _mm_or_pd (_mm_and_pd (holding, _mm_sub_pd (hold[h], one)), _mm_and_pd (releasing, hold[h])));
+            valueAt[k] = &f[k]->value;
+            holdAt[k] = &f[k]->holdCounter;
         }
+        scatterLanes (value, valueAt, first);
+        scatterLanes (hold, holdAt, first);
     }
-    for (int h = 0; h < 2; ++h)
-    {
-        double v[2], c[2];
-        _mm_storeu_pd (v, value[h]);
-        _mm_storeu_pd (c, hold[h]);
-        for (int k = 0; k < 2; ++k)
-        {
-            f[2 * h + k]->value = v[k];
-            f[2 * h + k]->holdCounter = static_cast<int> (c[k]);
-        }
-    }
-#else
-    for (int i = 0; i < n; ++i)
-        for (auto* follower : f)
-            follower->process (x[i]);
-#endif
+}
+
+EnvelopeFollower::FourRunner EnvelopeFollower::fourRunner (ProcessingPath path) noexcept
+{
+    return pickForPath<FourRunner> (path, &runFour<double>, &runFour<StereoLanes>);
 }
 
 } // namespace velmor

@@ -47,7 +47,7 @@ struct EqBandSlot
 class EqBandBank
 {
 public:
-    EqBandBank() noexcept { computeConstants(); }
+    EqBandBank() noexcept;
 
     void prepare (const PrepareSpec& spec) noexcept;
     void configure (const EqSettings& settings) noexcept;
@@ -80,6 +80,9 @@ private:
     EqBandList cachedList {};
     std::array<double, eqBandCapacity> cachedLogFreq {}, cachedLogQ {};
     double listFs = 0.0;
+
+    using FilterRunner = void (*) (const SectionCascade&, std::array<CascadeState, 2>&, double*, double*, int) noexcept;
+    FilterRunner runFilter;  // the instantiation for the prepared path
 
     void computeConstants() noexcept;
     void clearAllStates() noexcept;

@@ -12,7 +12,7 @@ bool cpuRuns (ProcessingPath path) noexcept
     switch (path)
     {
         case ProcessingPath::scalar: return true;
-#if defined(__x86_64__) || defined(_M_X64)
+#if VELMOR_X86
         case ProcessingPath::sse2: return true;
         case ProcessingPath::avx2:
             __builtin_cpu_init();

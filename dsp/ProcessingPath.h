@@ -1,5 +1,12 @@
 #pragma once
 
+// The one place that tells x86 apart (besides the true-peak FIR kernels).
+#if defined(__x86_64__) || defined(_M_X64)
+ #define VELMOR_X86 1
+#else
+ #define VELMOR_X86 0
+#endif
+
 namespace velmor
 {
 
@@ -22,5 +29,13 @@ const char* processingPathName (ProcessingPath path) noexcept;
 // The path to use: the environment's VELMOR_PROCESSING_PATH ("scalar", "sse2" or "avx2") when it
 // names one this CPU runs, else the fastest. Read at prepare time, never on the audio thread.
 ProcessingPath processingPathFromEnvironment() noexcept;
+
+// The instantiation a stage runs, picked at prepare: the plain-double one on the scalar path,
+// the stereo-pair one on the vector paths.
+template <typename Fn>
+Fn pickForPath (ProcessingPath path, Fn plain, Fn stereo) noexcept
+{
+    return path == ProcessingPath::scalar ? plain : stereo;
+}
 
 } // namespace velmor

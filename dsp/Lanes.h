@@ -1,0 +1,92 @@
+#pragma once
+
+#include "ProcessingPath.h"
+
+#include <xsimd/xsimd.hpp>
+
+namespace velmor
+{
+
+// The sample types a kernel is written over: a plain double (one channel at a time, the
+// reference) or an xsimd batch whose lanes are channels (the stereo pair in one register).
+// A kernel walks the channels `laneCount<T>` at a time, so the same body serves both.
+template <typename T>
+constexpr int laneCount = 1;
+template <typename A>
+constexpr int laneCount<xsimd::batch<double, A>> = int (xsimd::batch<double, A>::size);
+
+// Channel c onwards, one value each, from values[c], values[c + 1], …
+inline double gatherLanes (double, const double* const* values, int c) noexcept { return *values[c]; }
+template <typename A>
+xsimd::batch<double, A> gatherLanes (xsimd::batch<double, A>, const double* const* values, int c) noexcept
+{
+    alignas (A::alignment()) double lanes[xsimd::batch<double, A>::size];
+    for (std::size_t i = 0; i < xsimd::batch<double, A>::size; ++i)
+        lanes[i] = *values[c + (int) i];
+    return xsimd::batch<double, A>::load_aligned (lanes);
+}
+
+inline void scatterLanes (double v, double* const* values, int c) noexcept { *values[c] = v; }
+template <typename A>
+void scatterLanes (xsimd::batch<double, A> v, double* const* values, int c) noexcept
+{
+    alignas (A::alignment()) double lanes[xsimd::batch<double, A>::size];
+    v.store_aligned (lanes);
+    for (std::size_t i = 0; i < xsimd::batch<double, A>::size; ++i)
+        *values[c + (int) i] = lanes[i];
+}
+
+template <typename T>
+T gather (const double* const* values, int c) noexcept { return gatherLanes (T {}, values, c); }
+
+// Sample i of channels c… from per-channel buffers.
+template <typename T, typename Ptr, int channels>
+T loadSample (Ptr const (&buffers)[channels], int c, int i) noexcept
+{
+    const double* at[channels];
+    for (int k = 0; k < channels; ++k)
+        at[k] = buffers[k] + i;
+    return gather<T> (at, c);
+}
+
+template <typename T, int channels>
+void storeSample (T v, double* const (&buffers)[channels], int c, int i) noexcept
+{
+    double* at[channels];
+    for (int k = 0; k < channels; ++k)
+        at[k] = buffers[k] + i;
+    scatterLanes (v, at, c);
+}
+
+inline double largestLane (double v) noexcept { return v; }
+template <typename A>
+double largestLane (xsimd::batch<double, A> v) noexcept
+{
+    alignas (A::alignment()) double lanes[xsimd::batch<double, A>::size];
+    v.store_aligned (lanes);
+    double m = lanes[0];
+    for (std::size_t i = 1; i < xsimd::batch<double, A>::size; ++i)
+        m = lanes[i] > m ? lanes[i] : m;
+    return m;
+}
+
+// Per lane: a where the mask is set, else b.
+inline double selectLanes (bool mask, double a, double b) noexcept { return mask ? a : b; }
+template <typename A>
+xsimd::batch<double, A> selectLanes (xsimd::batch_bool<double, A> mask, xsimd::batch<double, A> a,
+                                     xsimd::batch<double, A> b) noexcept
+{
+    return xsimd::select (mask, a, b);
+}
+
+// The vector paths' sample type for per-sample recursions: left and right in one SSE2 register.
+// Kernels are instantiated with it in baseline code (no FMA), so each lane does exactly the
+// plain double's operations and rounds the same. Without x86 there are no vector paths and it
+// is the plain double.
+#if VELMOR_X86
+using StereoLanes = xsimd::batch<double, xsimd::sse2>;
+#else
+using StereoLanes = double;
+#endif
+
+} // namespace velmor
