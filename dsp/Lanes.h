@@ -70,6 +70,19 @@ double largestLane (xsimd::batch<double, A> v) noexcept
     return m;
 }
 
+// The lanes added left to right.
+inline double sumLanes (double v) noexcept { return v; }
+template <typename A>
+double sumLanes (xsimd::batch<double, A> v) noexcept
+{
+    alignas (A::alignment()) double lanes[xsimd::batch<double, A>::size];
+    v.store_aligned (lanes);
+    double sum = lanes[0];
+    for (std::size_t i = 1; i < xsimd::batch<double, A>::size; ++i)
+        sum += lanes[i];
+    return sum;
+}
+
 // Per lane: a where the mask is set, else b.
 inline double selectLanes (bool mask, double a, double b) noexcept { return mask ? a : b; }
 template <typename A>
