@@ -94,9 +94,9 @@ xsimd::batch<double, A> selectLanes (xsimd::batch_bool<double, A> mask, xsimd::b
 
 // The vector paths' sample type for per-sample recursions: left and right in one SSE2 register.
 // Kernels are instantiated with it in baseline code (no FMA), so each lane does exactly the
-// plain double's operations and rounds the same. Without x86 there are no vector paths and it
-// is the plain double.
-#if VELMOR_X86
+// plain double's operations and rounds the same. Without SSE2 there are no vector paths
+// (cpuRuns) and it is the plain double.
+#if XSIMD_WITH_SSE2
 using StereoLanes = xsimd::batch<double, xsimd::sse2>;
 #else
 using StereoLanes = double;

@@ -1,12 +1,5 @@
 #pragma once
 
-// The one place that tells x86 apart (besides the true-peak FIR kernels).
-#if defined(__x86_64__) || defined(_M_X64)
- #define VELMOR_X86 1
-#else
- #define VELMOR_X86 0
-#endif
-
 namespace velmor
 {
 
