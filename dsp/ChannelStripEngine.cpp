@@ -46,8 +46,13 @@ void ChannelStripEngine::prepare (double sr, int blockSize)
     matchGains.assign (blockLength, 1.0);
     outputGains.assign (blockLength, 1.0);
 
-    rampStep = 1.0 / (0.005 * sr);
-    smoothCoeff = 1.0 - std::exp (-1.0 / (0.02 * sr));
+    const double rampStep = 1.0 / (0.005 * sr);
+    const double glideCoeff = 1.0 - std::exp (-1.0 / (0.02 * sr));
+    for (auto* glide : { &inputGain, &outputGain, &driveDb })
+        glide->setRate (glideCoeff);
+    for (auto* ramp : { &monoMix, &gateMix, &compMix, &bypassMix, &deltaMix, &consoleMix, &routingFade })
+        ramp->setRate (rampStep);
+    polarityGain.setRate (2.0 * rampStep);
     initialised = false;
 }
 
@@ -108,13 +113,21 @@ void ChannelStripEngine::configureStages (const ChannelStripParams& p) noexcept
     if (! sameBits (p.input, inputTargetDb))
     {
         inputTargetDb = p.input;
-        inputGainTarget = dbToGain (p.input);
+        inputGain.setTarget (dbToGain (p.input));
     }
     if (! sameBits (p.output, outputTargetDb))
     {
         outputTargetDb = p.output;
-        outputGainTarget = dbToGain (p.output);
+        outputGain.setTarget (dbToGain (p.output));
     }
+    driveDb.setTarget (p.drive);
+    polarityGain.setTarget (p.polarity ? -1.0 : 1.0);
+    monoMix.setTarget (onOff (p.mono));
+    gateMix.setTarget (onOff (p.gate.gate_on));
+    compMix.setTarget (onOff (p.comp.on));
+    bypassMix.setTarget (onOff (p.bypass));
+    deltaMix.setTarget (onOff (p.delta));
+    consoleMix.setTarget (onOff (p.console));
 }
 
 void ChannelStripEngine::resetStages() noexcept
@@ -131,20 +144,13 @@ void ChannelStripEngine::resetStages() noexcept
 
 void ChannelStripEngine::jumpToTargets() noexcept
 {
-    const auto& p = params;
-    inputGain = inputGainTarget;
-    outputGain = outputGainTarget;
-    driveDb = p.drive;
-    consoleMix = onOff (p.console);
-    polarityGain = p.polarity ? -1.0 : 1.0;
-    monoMix = onOff (p.mono);
-    gateMix = onOff (p.gate.gate_on);
-    compMix = onOff (p.comp.on);
-    bypassMix = onOff (p.bypass);
-    deltaMix = onOff (p.delta);
-    dynBeforeEqActive = p.dyn_before_eq;
-    scIntActive = p.comp.scInt;
-    routingFade = 1.0;
+    for (auto* smoothed : { &inputGain, &outputGain, &driveDb })
+        smoothed->jumpToTarget();
+    for (auto* smoothed : { &polarityGain, &monoMix, &gateMix, &compMix, &bypassMix, &deltaMix, &consoleMix })
+        smoothed->jumpToTarget();
+    dynBeforeEqActive = params.dyn_before_eq;
+    scIntActive = params.comp.scInt;
+    routingFade.jumpTo (1.0);
 }
 
 void ChannelStripEngine::process (double* left, double* right, int numSamples) noexcept
@@ -174,8 +180,8 @@ void ChannelStripEngine::process (double* left, double* right, int numSamples) n
     }
 
     BlockLevels levels;
-    const bool inputSettled = inputGain == inputGainTarget && polarityGain == (params.polarity ? -1.0 : 1.0)
-                              && monoMix == onOff (params.mono);
+    const bool inputSettled = inputGain.isSettled() && polarityGain.isSettled() && monoMix.isSettled();
+    double g = polarityGain.getValue() * inputGain.getValue();
 
     for (int i = 0; i < n; ++i)
     {
@@ -194,18 +200,19 @@ void ChannelStripEngine::process (double* left, double* right, int numSamples) n
 
         if (! inputSettled)
         {
-            glideToward (inputGain, inputGainTarget, smoothCoeff);
-            rampToward (polarityGain, params.polarity ? -1.0 : 1.0, 2.0 * rampStep);
-            rampToward (monoMix, onOff (params.mono), rampStep);
+            inputGain.next();
+            polarityGain.next();
+            monoMix.next();
+            g = polarityGain.getValue() * inputGain.getValue();
         }
 
-        const double g = polarityGain * inputGain;
         const double l = g * left[i];
         double r = g * right[i];
-        if (monoMix == 1.0)
+        const double mono = monoMix.getValue();
+        if (mono == 1.0)
             r = l;
         else
-            r = r + (l - r) * monoMix;
+            r = r + (l - r) * mono;
         left[i] = l;
         right[i] = r;
     }
@@ -249,12 +256,12 @@ void ChannelStripEngine::runDynamics (double* left, double* right, const double*
     double lowestGate = 0.0, lowestComp = 0.0;
 
     // With the gate out for the whole block the shaper's detector input is known in advance.
-    const bool detectAhead = gateMix == 0.0 && ! gateOn;
+    const bool detectAhead = gateMix.getValue() == 0.0 && ! gateOn;
     if (detectAhead)
     {
         transientShaper.detectBlock (left, right, n, detected.data());
         // Gate and compressor out, shaper neutral: only the shaper's followers have work.
-        if (compMix == 0.0 && ! compOn && transientShaper.isNeutral())
+        if (compMix.getValue() == 0.0 && ! compOn && transientShaper.isNeutral())
         {
             transientShaper.followBlock (detected.data(), n);
             levels.gateGainDb = levels.compGainDb = 0.0;
@@ -266,15 +273,15 @@ void ChannelStripEngine::runDynamics (double* left, double* right, const double*
     {
         double l = left[i], r = right[i];
 
-        if (gateMix == 0.0 && gateOn)
+        if (gateMix.getValue() == 0.0 && gateOn)
             gate.reset();
-        if (gateMix > 0.0 || gateOn)
+        if (gateMix.getValue() > 0.0 || gateOn)
         {
-            rampToward (gateMix, onOff (gateOn), rampStep);
+            const double mix = gateMix.next();
             double gl = l, gr = r;
             const double gainDb = gate.processSample (gl, gr);
-            l += (gl - l) * gateMix;
-            r += (gr - r) * gateMix;
+            l += (gl - l) * mix;
+            r += (gr - r) * mix;
             lowestGate = gateRan ? std::min (lowestGate, gainDb) : gainDb;
             gateRan = true;
         }
@@ -284,17 +291,17 @@ void ChannelStripEngine::runDynamics (double* left, double* right, const double*
         else
             transientShaper.processSample (l, r);
 
-        if (compMix == 0.0 && compOn)
+        if (compMix.getValue() == 0.0 && compOn)
             compressor.reset();
-        if (compMix > 0.0 || compOn)
+        if (compMix.getValue() > 0.0 || compOn)
         {
-            rampToward (compMix, onOff (compOn), rampStep);
+            const double mix = compMix.next();
             const double detL = keyLeft != nullptr ? keyLeft[i] : l;
             const double detR = keyRight != nullptr ? keyRight[i] : r;
             double cl = l, cr = r;
             const double grDb = compressor.processSample (cl, cr, detL, detR);
-            l += (cl - l) * compMix;
-            r += (cr - r) * compMix;
+            l += (cl - l) * mix;
+            r += (cr - r) * mix;
             lowestComp = compRan ? std::min (lowestComp, grDb) : grDb;
             compRan = true;
         }
@@ -332,65 +339,80 @@ void ChannelStripEngine::runOutputStage (double* left, double* right, int n, Blo
 
 void ChannelStripEngine::runPreLimiter (double* left, double* right, int n) noexcept
 {
-    // Glides and ramps at their targets stay there: the block skips them.
-    const bool settled = outputGain == outputGainTarget && driveDb == params.drive
-                         && consoleMix == onOff (params.console) && routingFade == 1.0
-                         && params.dyn_before_eq == dynBeforeEqActive && params.comp.scInt == scIntActive;
+    // The console and the routing fade at their targets stay there: the block skips them. The
+    // output gain only scales the end result, so it may move without taking them along.
+    routingFade.setTarget (routingPending() ? 0.0 : 1.0);
+    const bool settled = driveDb.isSettled() && consoleMix.isSettled() && routingFade.isSettled() && ! routingPending();
+    const bool outputSettled = outputGain.isSettled();
 
     // Console out, level match at rest, unity output: every step would multiply by exactly 1.
-    if (settled && consoleMix == 0.0 && ! params.level_match && outputGain == 1.0 && levelMatcher.skipWhileIdle (n))
+    if (settled && outputSettled && consoleMix.getValue() == 0.0 && ! params.level_match
+        && outputGain.getValue() == 1.0 && levelMatcher.skipWhileIdle (n))
         return;
 
-    for (int i = 0; i < n; ++i)
+    // Settled with the console out, each sample would only be multiplied by a fade of exactly 1.
+    if (! settled || consoleMix.getValue() != 0.0)
     {
-        if (! settled)
+        for (int i = 0; i < n; ++i)
         {
-            glideToward (outputGain, outputGainTarget, smoothCoeff);
-
-            const bool routingPending = params.dyn_before_eq != dynBeforeEqActive
-                                        || params.comp.scInt != scIntActive;
-            rampToward (routingFade, routingPending ? 0.0 : 1.0, rampStep);
-            if (routingPending && routingFade == 0.0)
+            if (! settled)
             {
-                // Takes effect from the next block: this block's EQ and dynamics already ran.
-                dynBeforeEqActive = params.dyn_before_eq;
-                scIntActive = params.comp.scInt;
+                routingFade.setTarget (routingPending() ? 0.0 : 1.0);
+                routingFade.next();
+                if (routingPending() && routingFade.getValue() == 0.0)
+                {
+                    // Takes effect from the next block: this block's EQ and dynamics already ran.
+                    dynBeforeEqActive = params.dyn_before_eq;
+                    scIntActive = params.comp.scInt;
+                }
+
+                if (consoleMix.getValue() == 0.0 && params.console)
+                {
+                    consoleDrive.reset();
+                    consoleBus.reset();
+                }
+                consoleMix.next();
+                driveDb.next();
             }
 
-            if (consoleMix == 0.0 && params.console)
+            double l = left[i], r = right[i];
+            const double mix = consoleMix.getValue();
+
+            if (mix != 0.0)
             {
-                consoleDrive.reset();
-                consoleBus.reset();
+                l = consoleDrive.processSample (l, 0, driveDb.getValue(), mix);
+                r = consoleDrive.processSample (r, 1, driveDb.getValue(), mix);
             }
-            rampToward (consoleMix, onOff (params.console), rampStep);
-            glideToward (driveDb, params.drive, smoothCoeff);
+
+            l *= routingFade.getValue();
+            r *= routingFade.getValue();
+
+            if (mix != 0.0)
+            {
+                l = consoleBus.processSample (l, 0, 0.0, mix);
+                r = consoleBus.processSample (r, 1, 0.0, mix);
+            }
+
+            left[i] = l;
+            right[i] = r;
         }
-
-        double l = left[i], r = right[i];
-
-        if (consoleMix != 0.0)
-        {
-            l = consoleDrive.processSample (l, 0, driveDb, consoleMix);
-            r = consoleDrive.processSample (r, 1, driveDb, consoleMix);
-        }
-
-        l *= routingFade;
-        r *= routingFade;
-
-        if (consoleMix != 0.0)
-        {
-            l = consoleBus.processSample (l, 0, 0.0, consoleMix);
-            r = consoleBus.processSample (r, 1, 0.0, consoleMix);
-        }
-
-        left[i] = l;
-        right[i] = r;
-        outputGains[(size_t) i] = outputGain;
     }
 
     // The level match measures what the console made of the block; its gain and the output
     // gain then apply in the order the two multiplications always had.
     levelMatcher.processBlock (dryL, dryR, left, right, n, params.level_match, matchGains.data());
+    if (outputSettled)
+    {
+        const double out = outputGain.getValue();
+        for (int i = 0; i < n; ++i)
+        {
+            left[i] = left[i] * matchGains[(size_t) i] * out;
+            right[i] = right[i] * matchGains[(size_t) i] * out;
+        }
+        return;
+    }
+
+    outputGain.advance (outputGains.data(), n);
     for (int i = 0; i < n; ++i)
     {
         const double match = matchGains[(size_t) i];
@@ -401,7 +423,7 @@ void ChannelStripEngine::runPreLimiter (double* left, double* right, int n) noex
 
 void ChannelStripEngine::runDryMixes (double* left, double* right, int n, BlockLevels& levels) noexcept
 {
-    const bool settled = deltaMix == onOff (params.delta) && bypassMix == onOff (params.bypass);
+    const bool settled = deltaMix.isSettled() && bypassMix.isSettled();
     const double* delayedL = dryBufL.data();
     const double* delayedR = dryBufR.data();
     for (int i = 0; i < n; ++i)
@@ -411,15 +433,16 @@ void ChannelStripEngine::runDryMixes (double* left, double* right, int n, BlockL
 
         if (! settled)
         {
-            rampToward (deltaMix, onOff (params.delta), rampStep);
-            rampToward (bypassMix, onOff (params.bypass), rampStep);
+            deltaMix.next();
+            bypassMix.next();
         }
 
-        const double wL = left[i] - deltaMix * dL;
-        const double wR = right[i] - deltaMix * dR;
+        const double delta = deltaMix.getValue(), bypass = bypassMix.getValue();
+        const double wL = left[i] - delta * dL;
+        const double wR = right[i] - delta * dR;
         // Fully bypassed output is the delayed input bit for bit, not w + (d − w) rounded.
-        const double outL = bypassMix == 1.0 ? dL : wL + (dL - wL) * bypassMix;
-        const double outR = bypassMix == 1.0 ? dR : wR + (dR - wR) * bypassMix;
+        const double outL = bypass == 1.0 ? dL : wL + (dL - wL) * bypass;
+        const double outR = bypass == 1.0 ? dR : wR + (dR - wR) * bypass;
         left[i] = outL;
         right[i] = outR;
         levels.outPeakL = std::max (levels.outPeakL, std::abs (outL));
