@@ -250,64 +250,52 @@ void ChannelStripEngine::process (double* left, double* right, int numSamples) n
 void ChannelStripEngine::runDynamics (double* left, double* right, const double* keyLeft,
                                       const double* keyRight, int n, BlockLevels& levels) noexcept
 {
+    // Nothing in a stage reads a later one, so each runs over the whole block in turn (the same
+    // operations per sample as one sample through all three).
     const bool gateOn = params.gate.gate_on;
     const bool compOn = params.comp.on;
     bool gateRan = false, compRan = false;
     double lowestGate = 0.0, lowestComp = 0.0;
 
-    // With the gate out for the whole block the shaper's detector input is known in advance.
-    const bool detectAhead = gateMix.getValue() == 0.0 && ! gateOn;
-    if (detectAhead)
+    if (gateMix.getValue() > 0.0 || gateOn)
     {
-        transientShaper.detectBlock (left, right, n, detected.data());
-        // Gate and compressor out, shaper neutral: only the shaper's followers have work.
-        if (compMix.getValue() == 0.0 && ! compOn && transientShaper.isNeutral())
+        for (int i = 0; i < n; ++i)
         {
-            transientShaper.followBlock (detected.data(), n);
-            levels.gateGainDb = levels.compGainDb = 0.0;
-            return;
+            if (gateMix.getValue() == 0.0)
+                gate.reset();
+            const double mix = gateMix.next();
+            double gl = left[i], gr = right[i];
+            const double gainDb = gate.processSample (gl, gr);
+            left[i] += (gl - left[i]) * mix;
+            right[i] += (gr - right[i]) * mix;
+            lowestGate = gateRan ? std::min (lowestGate, gainDb) : gainDb;
+            gateRan = true;
+            // Switched off, the gate stops where its mix lands on 0.
+            if (gateMix.getValue() == 0.0 && ! gateOn)
+                break;
         }
     }
 
-    for (int i = 0; i < n; ++i)
+    transientShaper.processBlock (left, right, n, detected.data());
+
+    if (compMix.getValue() > 0.0 || compOn)
     {
-        double l = left[i], r = right[i];
-
-        if (gateMix.getValue() == 0.0 && gateOn)
-            gate.reset();
-        if (gateMix.getValue() > 0.0 || gateOn)
+        for (int i = 0; i < n; ++i)
         {
-            const double mix = gateMix.next();
-            double gl = l, gr = r;
-            const double gainDb = gate.processSample (gl, gr);
-            l += (gl - l) * mix;
-            r += (gr - r) * mix;
-            lowestGate = gateRan ? std::min (lowestGate, gainDb) : gainDb;
-            gateRan = true;
-        }
-
-        if (detectAhead)
-            transientShaper.processDetected (detected[(size_t) i], l, r);
-        else
-            transientShaper.processSample (l, r);
-
-        if (compMix.getValue() == 0.0 && compOn)
-            compressor.reset();
-        if (compMix.getValue() > 0.0 || compOn)
-        {
+            if (compMix.getValue() == 0.0)
+                compressor.reset();
             const double mix = compMix.next();
-            const double detL = keyLeft != nullptr ? keyLeft[i] : l;
-            const double detR = keyRight != nullptr ? keyRight[i] : r;
-            double cl = l, cr = r;
+            const double detL = keyLeft != nullptr ? keyLeft[i] : left[i];
+            const double detR = keyRight != nullptr ? keyRight[i] : right[i];
+            double cl = left[i], cr = right[i];
             const double grDb = compressor.processSample (cl, cr, detL, detR);
-            l += (cl - l) * mix;
-            r += (cr - r) * mix;
+            left[i] += (cl - left[i]) * mix;
+            right[i] += (cr - right[i]) * mix;
             lowestComp = compRan ? std::min (lowestComp, grDb) : grDb;
             compRan = true;
+            if (compMix.getValue() == 0.0 && ! compOn)
+                break;
         }
-
-        left[i] = l;
-        right[i] = r;
     }
 
     levels.gateGainDb = gateRan ? lowestGate : 0.0;

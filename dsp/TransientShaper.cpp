@@ -116,19 +116,21 @@ void TransientShaper::reset() noexcept
     gainDb = 0.0;
 }
 
-void TransientShaper::detectBlock (const double* left, const double* right, int n, double* detected) noexcept
+void TransientShaper::processBlock (double* left, double* right, int n, double* detected) noexcept
 {
+    // The detector runs even when neutral, so switching the shaper in finds settled followers.
     runDetector (detector, detectorState, left, right, n, detected);
-}
-
-void TransientShaper::followBlock (const double* detected, int n) noexcept
-{
-    runFollowers ({ &fast, &slow, &longTail, &shortTail }, detected, n);
+    if (isNeutral())
+    {
+        runFollowers ({ &fast, &slow, &longTail, &shortTail }, detected, n);
+        return;
+    }
+    for (int i = 0; i < n; ++i)
+        processDetected (detected[i], left[i], right[i]);
 }
 
 void TransientShaper::processSample (double& left, double& right) noexcept
 {
-    // The detector runs even when neutral, so switching the shaper in finds settled followers.
     double detected;
     runDetector (detector, detectorState, &left, &right, 1, &detected);
     processDetected (detected, left, right);

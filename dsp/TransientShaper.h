@@ -20,19 +20,17 @@ public:
     void configure (const TransientSettings& newSettings) noexcept;
     void reset() noexcept;
     void processSample (double& left, double& right) noexcept;
-    // Where nothing before the shaper changes within the block: the detector for the whole
-    // block first, then processDetected() per sample with its value.
-    void detectBlock (const double* left, const double* right, int n, double* detected) noexcept;
-    void processDetected (double detected, double& left, double& right) noexcept;
-    // Neutral (no attack, no sustain, gain at rest) the shaper only keeps its followers current.
-    bool isNeutral() const noexcept { return settings.attack == 0.0 && settings.sustain == 0.0 && gainDb == 0.0; }
-    void followBlock (const double* detected, int n) noexcept;
+    // The same for a block in place; `detected` has room for n values.
+    void processBlock (double* left, double* right, int n, double* detected) noexcept;
 
     const TransientSettings& getSettings() const noexcept { return settings; }
     double getGainDb() const noexcept { return gainDb; }
 
 private:
     void deriveCoefficients() noexcept;
+    void processDetected (double detected, double& left, double& right) noexcept;
+    // Neutral (no attack, no sustain, gain at rest) the shaper only keeps its followers current.
+    bool isNeutral() const noexcept { return settings.attack == 0.0 && settings.sustain == 0.0 && gainDb == 0.0; }
 
     double sampleRate = 48000.0;
     TransientSettings settings;
