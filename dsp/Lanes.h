@@ -43,6 +43,8 @@ T gather (const double* const* values, int c) noexcept { return gatherLanes (T {
 template <typename T, typename Ptr, int channels>
 T loadSample (Ptr const (&buffers)[channels], int c, int i) noexcept
 {
+    if constexpr (laneCount<T> == 1)
+        return buffers[c][i];
     const double* at[channels];
     for (int k = 0; k < channels; ++k)
         at[k] = buffers[k] + i;
@@ -52,6 +54,11 @@ T loadSample (Ptr const (&buffers)[channels], int c, int i) noexcept
 template <typename T, int channels>
 void storeSample (T v, double* const (&buffers)[channels], int c, int i) noexcept
 {
+    if constexpr (laneCount<T> == 1)
+    {
+        buffers[c][i] = v;
+        return;
+    }
     double* at[channels];
     for (int k = 0; k < channels; ++k)
         at[k] = buffers[k] + i;
