@@ -338,8 +338,18 @@ void ChannelStripEngine::runPreLimiter (double* left, double* right, int n) noex
         && outputGain.getValue() == 1.0 && levelMatcher.skipWhileIdle (n))
         return;
 
+    if (settled && consoleMix.getValue() != 0.0)
+    {
+        // Drive and mix held, the fade at exactly 1: each console stage over the block.
+        for (auto* stage : { &consoleDrive, &consoleBus })
+        {
+            const double drive = stage == &consoleDrive ? driveDb.getValue() : 0.0;
+            stage->processBlock (left, n, 0, drive, consoleMix.getValue());
+            stage->processBlock (right, n, 1, drive, consoleMix.getValue());
+        }
+    }
     // Settled with the console out, each sample would only be multiplied by a fade of exactly 1.
-    if (! settled || consoleMix.getValue() != 0.0)
+    else if (! settled)
     {
         for (int i = 0; i < n; ++i)
         {
