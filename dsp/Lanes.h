@@ -65,6 +65,10 @@ void storeSample (T v, double* const (&buffers)[channels], int c, int i) noexcep
     scatterLanes (v, at, c);
 }
 
+inline double firstLane (double v) noexcept { return v; }
+template <typename A>
+double firstLane (xsimd::batch<double, A> v) noexcept { return v.get (0); }
+
 inline double largestLane (double v) noexcept { return v; }
 template <typename A>
 double largestLane (xsimd::batch<double, A> v) noexcept

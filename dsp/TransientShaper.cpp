@@ -76,6 +76,7 @@ void TransientShaper::prepare (const PrepareSpec& spec) noexcept
     sampleRate = spec.sampleRate;
     runDetector = pickForPath<DetectRunner> (spec.path, &detectRun<double>, &detectRun<StereoLanes>);
     runFollowers = EnvelopeFollower::fourRunner (spec.path);
+    decibels.prepare (spec.path);
     deriveCoefficients();
 }
 
@@ -163,7 +164,7 @@ void TransientShaper::processDetected (double x, double& left, double& right) no
 
     if (gainDb != 0.0)
     {
-        const double g = dbToGain (gainDb);
+        const double g = decibels.toGain (gainDb);
         left *= g;
         right *= g;
     }

@@ -2,6 +2,7 @@
 
 #include "ChannelStripParams.h"
 #include "EnvelopeFollower.h"
+#include "Decibels.h"
 #include "PrepareSpec.h"
 #include "SvfSection.h"
 
@@ -27,6 +28,7 @@ public:
     double getGainDb() const noexcept { return gainDb; }
 
 private:
+    Decibels decibels;
     void deriveCoefficients() noexcept;
     void processDetected (double detected, double& left, double& right) noexcept;
     // Neutral (no attack, no sustain, gain at rest) the shaper only keeps its followers current.
