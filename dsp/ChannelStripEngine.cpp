@@ -1,5 +1,6 @@
 #include "ChannelStripEngine.h"
 #include "DspMath.h"
+#include "Lanes.h"
 
 #include "Smoothing.h"
 
@@ -13,6 +14,24 @@ namespace velmor
 namespace
 {
     double onOff (bool flag) noexcept { return flag ? 1.0 : 0.0; }
+
+    // The largest magnitude in a block (a meter's peak), over the sample type.
+    template <typename T>
+    double peakOf (const double* x, int n) noexcept
+    {
+        int i = 0;
+        double peak = 0.0;
+        if constexpr (laneCount<T> > 1)
+        {
+            T largest (0.0);
+            for (; i + laneCount<T> <= n; i += laneCount<T>)
+                largest = xsimd::max (xsimd::abs (T::load_unaligned (x + i)), largest);
+            peak = largestLane (largest);
+        }
+        for (; i < n; ++i)
+            peak = std::max (peak, std::abs (x[i]));
+        return peak;
+    }
 }
 
 void ChannelStripEngine::prepare (double sr, int blockSize)
@@ -24,6 +43,7 @@ void ChannelStripEngine::prepare (double sr, int blockSize)
         path = bestProcessingPath();
 
     const PrepareSpec spec { sr, maxBlockSize, path };
+    peakScan = pickForPath<PeakScan> (path, &peakOf<double>, &peakOf<StereoLanes>);
     eqBank.prepare (spec);
     gate.prepare (spec);
     transientShaper.prepare (spec);
@@ -181,40 +201,43 @@ void ChannelStripEngine::process (double* left, double* right, int numSamples) n
 
     BlockLevels levels;
     const bool inputSettled = inputGain.isSettled() && polarityGain.isSettled() && monoMix.isSettled();
-    double g = polarityGain.getValue() * inputGain.getValue();
 
-    for (int i = 0; i < n; ++i)
-    {
-        // A non-finite sample would stay in every recursive state (filters, detectors, delay
-        // lines) until the next reset; it is processed as silence instead, but still counted as
-        // sound above so the engine does not fall asleep on it.
-        if (! std::isfinite (left[i]))
-            left[i] = 0.0;
-        if (! std::isfinite (right[i]))
-            right[i] = 0.0;
+    // A non-finite sample would stay in every recursive state (filters, detectors, delay lines)
+    // until the next reset; it is processed as silence instead, but still counted as sound above
+    // so the engine does not fall asleep on it.
+    for (auto* channel : { left, right })
+        for (int i = 0; i < n; ++i)
+            channel[i] = std::isfinite (channel[i]) ? channel[i] : 0.0;
+    std::copy_n (left, n, dryL);
+    std::copy_n (right, n, dryR);
+    levels.inPeakL = peakScan (left, n);
+    levels.inPeakR = peakScan (right, n);
 
-        dryL[i] = left[i];
-        dryR[i] = right[i];
-        levels.inPeakL = std::max (levels.inPeakL, std::abs (left[i]));
-        levels.inPeakR = std::max (levels.inPeakR, std::abs (right[i]));
-
-        if (! inputSettled)
-        {
-            inputGain.next();
-            polarityGain.next();
-            monoMix.next();
-            g = polarityGain.getValue() * inputGain.getValue();
-        }
-
-        const double l = g * left[i];
-        double r = g * right[i];
-        const double mono = monoMix.getValue();
+    const auto applyInput = [&left, &right] (int i, double gain, double mono) {
+        const double l = gain * left[i];
+        double r = gain * right[i];
         if (mono == 1.0)
             r = l;
         else
             r = r + (l - r) * mono;
         left[i] = l;
         right[i] = r;
+    };
+    if (inputSettled)
+    {
+        const double gain = polarityGain.getValue() * inputGain.getValue(), mono = monoMix.getValue();
+        for (int i = 0; i < n; ++i)
+            applyInput (i, gain, mono);
+    }
+    else
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            inputGain.next();
+            polarityGain.next();
+            monoMix.next();
+            applyInput (i, polarityGain.getValue() * inputGain.getValue(), monoMix.getValue());
+        }
     }
 
     if (scIntActive)
@@ -421,31 +444,31 @@ void ChannelStripEngine::runPreLimiter (double* left, double* right, int n) noex
 
 void ChannelStripEngine::runDryMixes (double* left, double* right, int n, BlockLevels& levels) noexcept
 {
-    const bool settled = deltaMix.isSettled() && bypassMix.isSettled();
     const double* delayedL = dryBufL.data();
     const double* delayedR = dryBufR.data();
-    for (int i = 0; i < n; ++i)
-    {
+    const auto mix = [&] (int i, double delta, double bypass) {
         const double dL = delayedL[i];
         const double dR = delayedR[i];
-
-        if (! settled)
-        {
-            deltaMix.next();
-            bypassMix.next();
-        }
-
-        const double delta = deltaMix.getValue(), bypass = bypassMix.getValue();
         const double wL = left[i] - delta * dL;
         const double wR = right[i] - delta * dR;
         // Fully bypassed output is the delayed input bit for bit, not w + (d − w) rounded.
-        const double outL = bypass == 1.0 ? dL : wL + (dL - wL) * bypass;
-        const double outR = bypass == 1.0 ? dR : wR + (dR - wR) * bypass;
-        left[i] = outL;
-        right[i] = outR;
-        levels.outPeakL = std::max (levels.outPeakL, std::abs (outL));
-        levels.outPeakR = std::max (levels.outPeakR, std::abs (outR));
+        left[i] = bypass == 1.0 ? dL : wL + (dL - wL) * bypass;
+        right[i] = bypass == 1.0 ? dR : wR + (dR - wR) * bypass;
+    };
+
+    if (deltaMix.isSettled() && bypassMix.isSettled())
+    {
+        const double delta = deltaMix.getValue(), bypass = bypassMix.getValue();
+        for (int i = 0; i < n; ++i)
+            mix (i, delta, bypass);
     }
+    else
+    {
+        for (int i = 0; i < n; ++i)
+            mix (i, deltaMix.next(), bypassMix.next());
+    }
+    levels.outPeakL = peakScan (left, n);
+    levels.outPeakR = peakScan (right, n);
 
     // The newest latency samples become the next block's history.
     const auto latency = dryBufL.size() - (size_t) maxBlockSize;

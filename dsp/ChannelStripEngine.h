@@ -97,6 +97,9 @@ private:
     SafetyLimiter limiter;
     LevelMatcher levelMatcher;
 
+    using PeakScan = double (*) (const double*, int) noexcept;
+    PeakScan peakScan = nullptr;
+
     std::vector<double> keyL, keyR;
     // The dry input, latency samples of history first and the block after them: the dry sample
     // delayed by the latency is dryBuf[i] for block sample i.
