@@ -25,11 +25,12 @@ void EnvelopeFollower::reset() noexcept
 template <typename T>
 void EnvelopeFollower::step (T x, T& value, T& hold, T attack, T release, T holdSamples) noexcept
 {
-    const auto rising = x > value;
-    const auto releasing = ! rising && hold < T (1.0);
+    const auto rising = value < x;
+    const auto holding = ! rising && T (1.0) <= hold;
     const T moved = x + (value - x) * selectLanes (rising, attack, release);
-    value = selectLanes (rising || releasing, moved, value);
-    hold = selectLanes (rising, holdSamples, selectLanes (releasing, hold, hold - T (1.0)));
+    value = selectLanes (holding, value, moved);
+    // Releasing, the count stays (minus an exact 0).
+    hold = selectLanes (rising, holdSamples, hold - selectLanes (holding, T (1.0), T (0.0)));
 }
 
 double EnvelopeFollower::process (double x) noexcept
@@ -41,29 +42,42 @@ double EnvelopeFollower::process (double x) noexcept
 template <typename T>
 void EnvelopeFollower::runFour (EnvelopeFollower* const (&f)[4], const double* x, int n) noexcept
 {
-    for (int first = 0; first < 4; first += laneCount<T>)
-    {
-        const auto fieldOf = [&f, first] (double EnvelopeFollower::*field) {
-            const double* at[4];
-            for (int k = 0; k < 4; ++k)
-                at[k] = &(f[k]->*field);
-            return gather<T> (at, first);
-        };
-        T value = fieldOf (&EnvelopeFollower::value), hold = fieldOf (&EnvelopeFollower::holdCounter);
-        const T attack = fieldOf (&EnvelopeFollower::attackCoeff), release = fieldOf (&EnvelopeFollower::releaseCoeff);
-        const T holdSamples = fieldOf (&EnvelopeFollower::holdSamples);
-        for (int i = 0; i < n; ++i)
-            step (T (x[i]), value, hold, attack, release, holdSamples);
-
-        double* valueAt[4];
-        double* holdAt[4];
+    constexpr int groups = 4 / laneCount<T>;
+    const auto fieldOf = [&f] (double EnvelopeFollower::*field, int first) {
+        const double* at[4];
         for (int k = 0; k < 4; ++k)
-        {
-            valueAt[k] = &f[k]->value;
-            holdAt[k] = &f[k]->holdCounter;
-        }
-        scatterLanes (value, valueAt, first);
-        scatterLanes (hold, holdAt, first);
+            at[k] = &(f[k]->*field);
+        return gather<T> (at, first);
+    };
+    T value[groups], hold[groups], attack[groups], release[groups], holdSamples[groups];
+    for (int g = 0; g < groups; ++g)
+    {
+        const int first = g * laneCount<T>;
+        value[g] = fieldOf (&EnvelopeFollower::value, first);
+        hold[g] = fieldOf (&EnvelopeFollower::holdCounter, first);
+        attack[g] = fieldOf (&EnvelopeFollower::attackCoeff, first);
+        release[g] = fieldOf (&EnvelopeFollower::releaseCoeff, first);
+        holdSamples[g] = fieldOf (&EnvelopeFollower::holdSamples, first);
+    }
+
+    for (int i = 0; i < n; ++i)
+    {
+        const T in (x[i]);
+        for (int g = 0; g < groups; ++g)
+            step (in, value[g], hold[g], attack[g], release[g], holdSamples[g]);
+    }
+
+    double* valueAt[4];
+    double* holdAt[4];
+    for (int k = 0; k < 4; ++k)
+    {
+        valueAt[k] = &f[k]->value;
+        holdAt[k] = &f[k]->holdCounter;
+    }
+    for (int g = 0; g < groups; ++g)
+    {
+        scatterLanes (value[g], valueAt, g * laneCount<T>);
+        scatterLanes (hold[g], holdAt, g * laneCount<T>);
     }
 }
 
