@@ -44,6 +44,7 @@ void ChannelStripEngine::prepare (double sr, int blockSize)
 
     const PrepareSpec spec { sr, maxBlockSize, path };
     peakScan = pickForPath<PeakScan> (path, &peakOf<double>, &peakOf<StereoLanes>);
+    allFiniteIn = pickForPath<FiniteScan> (path, &allFinite<double>, &allFinite<StereoLanes>);
     eqBank.prepare (spec);
     gate.prepare (spec);
     transientShaper.prepare (spec);
@@ -206,8 +207,9 @@ void ChannelStripEngine::process (double* left, double* right, int numSamples) n
     // until the next reset; it is processed as silence instead, but still counted as sound above
     // so the engine does not fall asleep on it.
     for (auto* channel : { left, right })
-        for (int i = 0; i < n; ++i)
-            channel[i] = std::isfinite (channel[i]) ? channel[i] : 0.0;
+        if (! allFiniteIn (channel, n))
+            for (int i = 0; i < n; ++i)
+                channel[i] = std::isfinite (channel[i]) ? channel[i] : 0.0;
     std::copy_n (left, n, dryL);
     std::copy_n (right, n, dryR);
     levels.inPeakL = peakScan (left, n);

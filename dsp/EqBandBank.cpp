@@ -57,7 +57,7 @@ void EqBandBank::clearAllStates() noexcept
     }
 }
 
-EqBandBank::EqBandBank() noexcept : runFilter (&runCascade<double>)
+EqBandBank::EqBandBank() noexcept : runFilter (&runCascade<double>), allFiniteIn (&allFinite<double>)
 {
     computeConstants();
 }
@@ -66,6 +66,7 @@ void EqBandBank::prepare (const PrepareSpec& spec) noexcept
 {
     fs = spec.sampleRate;
     runFilter = pickForPath (spec.path, &runCascade<double>, &runCascade<StereoLanes>);
+    allFiniteIn = pickForPath<FiniteScan> (spec.path, &allFinite<double>, &allFinite<StereoLanes>);
     computeConstants();
 }
 
@@ -292,28 +293,33 @@ void EqBandBank::processChunk (double* left, double* right, int n) noexcept
         }
     }
 
-    bool nonFinite = false;
+    sanitize (left, right, n);
+}
+
+void EqBandBank::sanitize (double* left, double* right, int n) noexcept
+{
+    if (allFiniteIn (left, n) && allFiniteIn (right, n))
+        return;
+
     for (int i = 0; i < n; ++i)
     {
-        if (! std::isfinite (left[i]))
-        {
-            left[i] = 0.0;
-            nonFinite = true;
-        }
-        if (! std::isfinite (right[i]))
-        {
-            right[i] = 0.0;
-            nonFinite = true;
-        }
+        left[i] = std::isfinite (left[i]) ? left[i] : 0.0;
+        right[i] = std::isfinite (right[i]) ? right[i] : 0.0;
     }
-
     // One blown-up sample would otherwise ring in the recursive states forever.
-    if (nonFinite)
-        clearAllStates();
+    clearAllStates();
 }
 
 void EqBandBank::process (double* left, double* right, int numSamples) noexcept
 {
+    // Settled with no filter, the control steps change nothing: one scan for the block.
+    if (settled && activeCount == 0)
+    {
+        sanitize (left, right, numSamples);
+        controlCounter = (controlCounter + numSamples) % controlPeriod;
+        return;
+    }
+
     int done = 0;
     while (done < numSamples)
     {

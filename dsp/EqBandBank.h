@@ -82,7 +82,10 @@ private:
     double listFs = 0.0;
 
     using FilterRunner = void (*) (const SectionCascade&, std::array<CascadeState, 2>&, double*, double*, int) noexcept;
-    FilterRunner runFilter;  // the instantiation for the prepared path
+    using FiniteScan = bool (*) (const double*, int) noexcept;
+    // The instantiations for the prepared path.
+    FilterRunner runFilter;
+    FiniteScan allFiniteIn;
 
     void computeConstants() noexcept;
     void clearAllStates() noexcept;
@@ -91,6 +94,8 @@ private:
     void rebuildActiveList() noexcept;
     bool allSlotsSettled() const noexcept;
     void processChunk (double* left, double* right, int n) noexcept;
+    // Non-finite samples become 0 and clear every filter state.
+    void sanitize (double* left, double* right, int n) noexcept;
 };
 
 } // namespace velmor

@@ -103,6 +103,28 @@ xsimd::batch<double, A> selectLanes (xsimd::batch_bool<double, A> mask, xsimd::b
     return xsimd::select (mask, a, b);
 }
 
+// True when every value is finite, over the sample type: x − x is 0 for a finite x and NaN
+// otherwise, and a NaN stays in the sum.
+template <typename T>
+bool allFinite (const double* x, int n) noexcept
+{
+    int i = 0;
+    double sum = 0.0;
+    if constexpr (laneCount<T> > 1)
+    {
+        T lanes (0.0);
+        for (; i + laneCount<T> <= n; i += laneCount<T>)
+        {
+            const T v = T::load_unaligned (x + i);
+            lanes += v - v;
+        }
+        sum = sumLanes (lanes);
+    }
+    for (; i < n; ++i)
+        sum += x[i] - x[i];
+    return sum == 0.0;
+}
+
 // The vector paths' sample type for per-sample recursions: left and right in one SSE2 register.
 // Kernels are instantiated with it in baseline code (no FMA), so each lane does exactly the
 // plain double's operations and rounds the same. Without SSE2 there are no vector paths
