@@ -333,19 +333,8 @@ void ChannelStripEngine::runOutputStage (double* left, double* right, int n, Blo
     // whole block in turn.
     runPreLimiter (left, right, n);
 
-    if (path == ProcessingPath::scalar)
-    {
-        double lowest = 0.0;
-        for (int i = 0; i < n; ++i)
-            lowest = std::min (lowest, limiter.processSample (left[i], right[i], ! params.guard));
-        levels.limiterGainDb = lowest;
-    }
-    else
-    {
-        // The smallest gain in dB is the dB of the smallest gain.
-        const double lowest = limiter.processBlock (left, right, n, ! params.guard);
-        levels.limiterGainDb = lowest >= 1.0 ? 0.0 : 20.0 * std::log10 (std::max (lowest, 1.0e-9));
-    }
+    // The smallest gain in dB is the dB of the smallest gain.
+    levels.limiterGainDb = SafetyLimiter::gainToDb (limiter.processBlock (left, right, n, ! params.guard));
 
     runDryMixes (left, right, n, levels);
 }
