@@ -14,24 +14,6 @@ namespace velmor
 namespace
 {
     double onOff (bool flag) noexcept { return flag ? 1.0 : 0.0; }
-
-    // The largest magnitude in a block (a meter's peak), over the sample type.
-    template <typename T>
-    double peakOf (const double* x, int n) noexcept
-    {
-        int i = 0;
-        double peak = 0.0;
-        if constexpr (laneCount<T> > 1)
-        {
-            T largest (0.0);
-            for (; i + laneCount<T> <= n; i += laneCount<T>)
-                largest = xsimd::max (xsimd::abs (T::load_unaligned (x + i)), largest);
-            peak = largestLane (largest);
-        }
-        for (; i < n; ++i)
-            peak = std::max (peak, std::abs (x[i]));
-        return peak;
-    }
 }
 
 void ChannelStripEngine::prepare (double sr, int blockSize)
@@ -43,7 +25,7 @@ void ChannelStripEngine::prepare (double sr, int blockSize)
         path = bestProcessingPath();
 
     const PrepareSpec spec { sr, maxBlockSize, path };
-    peakScan = pickForPath<PeakScan> (path, &peakOf<double>, &peakOf<StereoLanes>);
+    peakScan = pickForPath<PeakScan> (path, &largestMagnitude<double>, &largestMagnitude<StereoLanes>);
     allFiniteIn = pickForPath<FiniteScan> (path, &allFinite<double>, &allFinite<StereoLanes>);
     eqBank.prepare (spec);
     gate.prepare (spec);

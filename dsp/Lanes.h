@@ -4,6 +4,8 @@
 
 #include <xsimd/xsimd.hpp>
 
+#include <cmath>
+
 namespace velmor
 {
 
@@ -69,29 +71,51 @@ inline double firstLane (double v) noexcept { return v; }
 template <typename A>
 double firstLane (xsimd::batch<double, A> v) noexcept { return v.get (0); }
 
-inline double largestLane (double v) noexcept { return v; }
-template <typename A>
-double largestLane (xsimd::batch<double, A> v) noexcept
+// The lanes folded left to right with op (a plain double is its own fold).
+template <typename Op>
+double foldLanes (double v, Op) noexcept
+{
+    return v;
+}
+template <typename A, typename Op>
+double foldLanes (xsimd::batch<double, A> v, Op op) noexcept
 {
     alignas (A::alignment()) double lanes[xsimd::batch<double, A>::size];
     v.store_aligned (lanes);
-    double m = lanes[0];
+    double folded = lanes[0];
     for (std::size_t i = 1; i < xsimd::batch<double, A>::size; ++i)
-        m = lanes[i] > m ? lanes[i] : m;
-    return m;
+        folded = op (folded, lanes[i]);
+    return folded;
 }
 
-// The lanes added left to right.
-inline double sumLanes (double v) noexcept { return v; }
-template <typename A>
-double sumLanes (xsimd::batch<double, A> v) noexcept
+template <typename T>
+double largestLane (T v) noexcept
 {
-    alignas (A::alignment()) double lanes[xsimd::batch<double, A>::size];
-    v.store_aligned (lanes);
-    double sum = lanes[0];
-    for (std::size_t i = 1; i < xsimd::batch<double, A>::size; ++i)
-        sum += lanes[i];
-    return sum;
+    return foldLanes (v, [] (double m, double lane) { return lane > m ? lane : m; });
+}
+
+template <typename T>
+double sumLanes (T v) noexcept
+{
+    return foldLanes (v, [] (double sum, double lane) { return sum + lane; });
+}
+
+// Folds a block into acc: step (acc, values) over batches of T, then the rest one by one; the
+// batch's lanes are folded last with op. A plain double folds every value in turn.
+template <typename T, typename Step, typename Op>
+double foldBlock (const double* x, int n, double acc, Step step, Op op) noexcept
+{
+    int i = 0;
+    if constexpr (laneCount<T> > 1)
+    {
+        T lanes (acc);
+        for (; i + laneCount<T> <= n; i += laneCount<T>)
+            lanes = step (lanes, T::load_unaligned (x + i));
+        acc = foldLanes (lanes, op);
+    }
+    for (; i < n; ++i)
+        acc = step (acc, x[i]);
+    return acc;
 }
 
 // Per lane: a where the mask is set, else b.
@@ -108,21 +132,18 @@ xsimd::batch<double, A> selectLanes (xsimd::batch_bool<double, A> mask, xsimd::b
 template <typename T>
 bool allFinite (const double* x, int n) noexcept
 {
-    int i = 0;
-    double sum = 0.0;
-    if constexpr (laneCount<T> > 1)
-    {
-        T lanes (0.0);
-        for (; i + laneCount<T> <= n; i += laneCount<T>)
-        {
-            const T v = T::load_unaligned (x + i);
-            lanes += v - v;
-        }
-        sum = sumLanes (lanes);
-    }
-    for (; i < n; ++i)
-        sum += x[i] - x[i];
-    return sum == 0.0;
+    const auto add = [] (auto sum, auto v) { return sum + (v - v); };
+    return foldBlock<T> (x, n, 0.0, add, [] (double a, double b) { return a + b; }) == 0.0;
+}
+
+// The largest magnitude in a block (a meter's peak), over the sample type.
+template <typename T>
+double largestMagnitude (const double* x, int n) noexcept
+{
+    using std::abs;
+    using xsimd::abs;
+    const auto larger = [] (auto m, auto v) { return xsimd::max (abs (v), m); };
+    return foldBlock<T> (x, n, 0.0, larger, [] (double a, double b) { return b > a ? b : a; });
 }
 
 // The vector paths' sample type for per-sample recursions: left and right in one SSE2 register.
