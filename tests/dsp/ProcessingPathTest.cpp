@@ -20,6 +20,12 @@
 
 using namespace velmor;
 
+namespace velmor
+{
+// Test names and messages show the path by name.
+void PrintTo (ProcessingPath path, std::ostream* os) { *os << processingPathName (path); }
+} // namespace velmor
+
 namespace
 {
 constexpr double fs = 48000.0;
@@ -36,25 +42,42 @@ struct Case
     Automation automate;
 };
 
-// This suite forces every path itself; the runs pinned to one path skip it.
+// This suite forces every path itself; the test runs pinned to one path skip it. The marker is
+// the test's own, so a user's VELMOR_PROCESSING_PATH does not empty the suite.
+bool pinnedToOnePath() { return std::getenv ("VELMOR_TEST_PINNED_PATH") != nullptr; }
+
 class ProcessingPaths : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        if (std::getenv ("VELMOR_PROCESSING_PATH") != nullptr)
+        if (pinnedToOnePath())
             GTEST_SKIP() << "pinned to one path";
     }
 };
 
-std::vector<ProcessingPath> vectorPaths()
+// One test instance per path, so a path this CPU cannot run shows as skipped, not as passed.
+class OnePath : public ::testing::TestWithParam<ProcessingPath>
 {
-    std::vector<ProcessingPath> paths;
-    for (auto p : { ProcessingPath::sse2, ProcessingPath::avx2 })
-        if (cpuRuns (p))
-            paths.push_back (p);
-    return paths;
-}
+protected:
+    void SetUp() override
+    {
+        if (pinnedToOnePath())
+            GTEST_SKIP() << "pinned to one path";
+        if (! cpuRuns (GetParam()))
+            GTEST_SKIP() << "this CPU does not run the " << processingPathName (GetParam()) << " path";
+    }
+    ProcessingPath path() const { return GetParam(); }
+};
+
+class VectorPath : public OnePath
+{
+};
+class EveryPath : public OnePath
+{
+};
+
+std::string pathName (const ::testing::TestParamInfo<ProcessingPath>& info) { return processingPathName (info.param); }
 
 // Left then right, block after block.
 std::vector<double> render (ProcessingPath path, const Case& c, const bench::StereoSignal& signal)
@@ -106,16 +129,13 @@ Null difference (const std::vector<double>& a, const std::vector<double>& b)
     return n;
 }
 
-void expectNull (const Case& c, const bench::StereoSignal& signal)
+void expectNull (ProcessingPath path, const Case& c, const bench::StereoSignal& signal)
 {
     const auto reference = render (ProcessingPath::scalar, c, signal);
-    for (auto path : vectorPaths())
-    {
-        const auto n = difference (render (path, c, signal), reference);
-        EXPECT_TRUE (n.finite) << c.name << " on " << processingPathName (path);
-        EXPECT_LE (n.peak, peakBound) << c.name << " on " << processingPathName (path);
-        EXPECT_LE (n.rms, rmsBound) << c.name << " on " << processingPathName (path);
-    }
+    const auto n = difference (render (path, c, signal), reference);
+    EXPECT_TRUE (n.finite) << c.name << " on " << processingPathName (path);
+    EXPECT_LE (n.peak, peakBound) << c.name << " on " << processingPathName (path);
+    EXPECT_LE (n.rms, rmsBound) << c.name << " on " << processingPathName (path);
 }
 
 // Programme-like material: drums, bass and pad, hot noise bursts, and exact silence gaps long
@@ -227,7 +247,18 @@ TEST_F (ProcessingPaths, TheForcedPathIsTheOneThatRuns)
     EXPECT_TRUE (cpuRuns (bestProcessingPath()));
 }
 
-TEST_F (ProcessingPaths, VectorPathsNullAgainstTheScalarPathOnTheBenchScenarios)
+TEST (ProcessingPathChoice, AnEngineRunsThePathItsRunIsPinnedTo)
+{
+    // Otherwise the pinned runs of the whole suite would quietly test the fastest path again.
+    ChannelStripEngine engine;
+    engine.prepare (fs, 64);
+    if (const char* pinned = std::getenv ("VELMOR_TEST_PINNED_PATH"))
+        EXPECT_STREQ (processingPathName (engine.getProcessingPath()), pinned);
+    else
+        EXPECT_EQ (engine.getProcessingPath(), processingPathFromEnvironment());
+}
+
+TEST_P (VectorPath, NullsAgainstTheScalarPathOnTheBenchScenarios)
 {
     const auto allOn = bench::allOnSettings();
 
@@ -276,10 +307,10 @@ TEST_F (ProcessingPaths, VectorPathsNullAgainstTheScalarPathOnTheBenchScenarios)
     };
 
     for (const auto& c : cases)
-        expectNull (c.c, c.signal);
+        expectNull (path(), c.c, c.signal);
 }
 
-TEST_F (ProcessingPaths, VectorPathsNullAgainstTheScalarPathOnRandomSettings)
+TEST_P (VectorPath, NullsAgainstTheScalarPathOnRandomSettings)
 {
     const auto signal = material (10.0);
     std::mt19937 rng (20261213);
@@ -287,13 +318,13 @@ TEST_F (ProcessingPaths, VectorPathsNullAgainstTheScalarPathOnRandomSettings)
     for (int i = 0; i < 20; ++i)
     {
         const Case c { "random settings " + std::to_string (i), randomSettings (rng), blocks[i % 6], {} };
-        expectNull (c, signal);
+        expectNull (path(), c, signal);
     }
     // The same material with everything moving under automation.
-    expectNull ({ "random settings, automated", randomSettings (rng), 256, moveThings }, signal);
+    expectNull (path(), { "random settings, automated", randomSettings (rng), 256, moveThings }, signal);
 }
 
-TEST_F (ProcessingPaths, EveryPathIsExactWhereTheScalarPathIs)
+TEST_P (EveryPath, IsExactWhereTheScalarPathIs)
 {
     const auto signal = material (4.0);
     const int latency = SafetyLimiter::latencySamples (fs);
@@ -308,43 +339,39 @@ TEST_F (ProcessingPaths, EveryPathIsExactWhereTheScalarPathIs)
     // Under the ceiling: the programme peaks at −3 dBFS.
     const auto quiet = bench::makeProgramme (fs, 4.0);
 
-    for (auto path : { ProcessingPath::scalar, ProcessingPath::sse2, ProcessingPath::avx2 })
+    const ProcessingPath path = this->path();
+    const char* name = processingPathName (path);
+    const struct
     {
-        if (! cpuRuns (path))
-            continue;
-        const char* name = processingPathName (path);
-        const struct
-        {
-            const char* what;
-            ChannelStripParams params;
-            const bench::StereoSignal& in;
-            bool silent;  // delta at neutral: silence instead of the delayed input
-        } cases[] = {
-            { "defaults", bench::defaultSettings(), quiet, false },
-            { "flat EQ off", flatShaper, quiet, false },
-            { "bypass of everything", bypass, signal, false },
-            { "delta at neutral", neutralDelta, quiet, true },
-        };
-        for (const auto& c : cases)
-        {
-            const int block = 256;
-            const auto out = render (path, { c.what, c.params, block, {} }, c.in);
-            long mismatches = 0;
-            for (int pos = 0, b = 0; pos + block <= c.in.size(); pos += block, ++b)
-                for (int i = 0; i < block; ++i)
-                {
-                    const int t = pos + i - latency;
-                    const double wantL = c.silent || t < 0 ? 0.0 : c.in.left[(size_t) t];
-                    const double wantR = c.silent || t < 0 ? 0.0 : c.in.right[(size_t) t];
-                    const double gotL = out[(size_t) (2 * pos + i)], gotR = out[(size_t) (2 * pos + block + i)];
-                    mismatches += gotL != wantL || gotR != wantR;
-                }
-            EXPECT_EQ (mismatches, 0) << c.what << " on " << name;
-        }
+        const char* what;
+        ChannelStripParams params;
+        const bench::StereoSignal& in;
+        bool silent;  // delta at neutral: silence instead of the delayed input
+    } cases[] = {
+        { "defaults", bench::defaultSettings(), quiet, false },
+        { "flat EQ off", flatShaper, quiet, false },
+        { "bypass of everything", bypass, signal, false },
+        { "delta at neutral", neutralDelta, quiet, true },
+    };
+    for (const auto& c : cases)
+    {
+        const int block = 256;
+        const auto out = render (path, { c.what, c.params, block, {} }, c.in);
+        long mismatches = 0;
+        for (int pos = 0, b = 0; pos + block <= c.in.size(); pos += block, ++b)
+            for (int i = 0; i < block; ++i)
+            {
+                const int t = pos + i - latency;
+                const double wantL = c.silent || t < 0 ? 0.0 : c.in.left[(size_t) t];
+                const double wantR = c.silent || t < 0 ? 0.0 : c.in.right[(size_t) t];
+                const double gotL = out[(size_t) (2 * pos + i)], gotR = out[(size_t) (2 * pos + block + i)];
+                mismatches += gotL != wantL || gotR != wantR;
+            }
+        EXPECT_EQ (mismatches, 0) << c.what << " on " << name;
     }
 }
 
-TEST_F (ProcessingPaths, SleepAndWakeAgreeOnEveryPath)
+TEST_P (VectorPath, SleepAndWakeAgreeWithTheScalarPath)
 {
     // Settings change while asleep: the wake-up must start from the new ones on every path.
     const Automation changeWhileAsleep = [] (int block, ChannelStripParams& p) {
@@ -363,26 +390,24 @@ TEST_F (ProcessingPaths, SleepAndWakeAgreeOnEveryPath)
     for (int blockSize : { 64, 512 })
     {
         const Case c { "sleep " + std::to_string (blockSize), bench::allOnSettings(), blockSize, changeWhileAsleep };
-        expectNull (c, signal);
-        for (auto path : { ProcessingPath::scalar, ProcessingPath::sse2, ProcessingPath::avx2 })
+        expectNull (path(), c, signal);
+        for (auto p : { ProcessingPath::scalar, path() })
         {
-            if (! cpuRuns (path))
-                continue;
-            const auto out = render (path, c, signal);
+            const auto out = render (p, c, signal);
             // Left channel of the block holding sample 110000 (asleep) and 170000 (awake).
             const auto at = [&] (int t) { return out[(size_t) (2 * (t / blockSize) * blockSize + t % blockSize)]; };
-            EXPECT_EQ (at (110000), 0.0) << processingPathName (path);
-            EXPECT_NE (at (170000), 0.0) << processingPathName (path);
+            EXPECT_EQ (at (110000), 0.0) << processingPathName (p);
+            EXPECT_NE (at (170000), 0.0) << processingPathName (p);
         }
     }
 }
 
-TEST (TruePeakDetector, BlockFormReadsThePeaksOfThePerSampleForm)
+TEST_P (VectorPath, BlockTruePeakFormReadsThePeaksOfThePerSampleForm)
 {
     // The per-sample form without its quiet shortcut (the block form has none); at 48 kHz (half
     // stage and four phases) and 192 kHz (two phases), across block sizes and an idle stretch.
+    const ProcessingPath path = this->path();
     for (double rate : { 48000.0, 192000.0 })
-        for (auto path : vectorPaths())
         {
             const auto s = bench::makePinkNoise (rate, 0.5, 1.5);
             TruePeakDetector perSample, block;
@@ -465,3 +490,7 @@ TEST (TruePeakDetector, DotProductsAddInTheirFixedOrderAndStayAccurate)
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P (Paths, VectorPath, ::testing::Values (ProcessingPath::sse2, ProcessingPath::avx2), pathName);
+INSTANTIATE_TEST_SUITE_P (Paths, EveryPath,
+                          ::testing::Values (ProcessingPath::scalar, ProcessingPath::sse2, ProcessingPath::avx2), pathName);

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <random>
 
 using namespace velmor;
@@ -29,18 +31,37 @@ TransientShaper shaper (double attack, double sustain, int shape = 1, double hp 
     return t;
 }
 
-// Silence, then a tone burst, then silence. Returns the shaper's gain per sample.
+// Silence, then a tone burst, then silence. Returns the shaper's gain per sample, having
+// checked that the audio of both channels (unequal, so a swap or a one-sided gain shows) was
+// multiplied by exactly that gain, in dB.
 std::vector<double> burstGains (TransientShaper& t, double freq, double peak, int onset, int length, int total)
 {
     std::vector<double> gains ((size_t) total);
     const auto tone = sine (freq, peak, fs, length);
+    double largestChange = 0.0, largestGain = 0.0;
+    int wrong = 0, firstWrong = -1;
     for (int i = 0; i < total; ++i)
     {
         const double x = i >= onset && i < onset + length ? tone[(size_t) (i - onset)] : 0.0;
-        double l = x, r = x;
+        double l = x, r = -0.6 * x;
         t.processSample (l, r);
+        const double g = std::pow (10.0, t.getGainDb() / 20.0);
+        const double tolerance = 1e-12 * std::abs (x * g);
+        if (std::abs (l - x * g) > tolerance || std::abs (r + 0.6 * x * g) > tolerance)
+        {
+            firstWrong = wrong++ == 0 ? i : firstWrong;
+        }
+        if (x != 0.0)
+        {
+            largestChange = std::max (largestChange, std::abs (toDb (std::abs (l / x))));
+            largestGain = std::max (largestGain, std::abs (t.getGainDb()));
+        }
         gains[(size_t) i] = t.getGainDb();
     }
+    EXPECT_EQ (wrong, 0) << "samples whose left or right output is not the input times the reported gain, first at "
+                         << firstWrong;
+    // The gain moved the audio itself, not only its own report.
+    EXPECT_NEAR (largestChange, largestGain, 1e-9);
     return gains;
 }
 

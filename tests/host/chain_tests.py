@@ -8,6 +8,7 @@ import tempfile
 import unittest
 
 import numpy as np
+from scipy import signal as sps
 from scipy.io import wavfile
 
 RENDER = os.environ.get("VELMOR_RENDER", "")
@@ -25,6 +26,28 @@ def amplitude_at(x, freq, rate=RATE):
     seg = x[-n:]
     t = np.arange(len(x) - n, len(x)) / rate
     return 2 * abs(np.sum(seg * np.exp(-2j * np.pi * freq * t))) / n
+
+
+def shelf_db(gain, corner, freq, high=False, q=0.513):
+    """The analog shelf the HF and LF designs match, in dB at freq."""
+    a, v = 10 ** (abs(gain) / 40), freq / corner
+    low = a * a * ((a - v * v) ** 2 + a * v * v / q ** 2) / ((1 - a * v * v) ** 2 + a * v * v / q ** 2)
+    level = abs(gain) - 10 * np.log10(low) if high else 10 * np.log10(low)
+    return np.sign(gain) * level
+
+
+def hf_shelf_db(freq):
+    """The worked +10 dB, 8 kHz high shelf section at 48 kHz, in dB at freq."""
+    _, h = sps.freqz([1.971466334, -1.805844209, 0.426562227], [1, -0.446844652, 0.039029004], worN=[freq], fs=RATE)
+    return 20 * np.log10(abs(h[0]))
+
+
+def companion_db(shelf_gain, corner, freq):
+    """The bell an HF shelf brings at 0.386 times its corner: -0.231 of its gain, q 0.65."""
+    gain, centre, q = -0.231 * shelf_gain, 0.386 * corner, 0.65
+    a, v = 10 ** (abs(gain) / 40), freq / centre
+    power = ((a * v / q) ** 2 + (1 - v * v) ** 2) / ((v / (a * q)) ** 2 + (1 - v * v) ** 2)
+    return np.sign(gain) * 10 * np.log10(power)
 
 
 class ChainTests(unittest.TestCase):
@@ -57,7 +80,13 @@ class ChainTests(unittest.TestCase):
             (["hpf=100"], [(100, -3.0103, 0.02), (50, -18.13, 0.05), (1000, 0.0, 0.01)]),
             (["lpf=3000"], [(3000, -3.0103, 0.02), (200, 0.0, 0.01)]),
             (["lmf_gain=12", "lmf_freq=1000"], [(1000, 12.0, 0.02)]),
-            (["hf_gain=10", "hf_freq=8000"], [(200, 0.0, 0.05)]),
+            # The shelves' worked values: +5.000 dB at the LF corner and +9.67 dB at 20 Hz; the
+            # HF shelf's +4.903 dB at 8 kHz less its companion bell's dip there, and its full
+            # lift high above it.
+            (["lf_gain=10", "lf_freq=100"], [(100, 5.0, 0.02), (20, 9.67, 0.03), (4000, 0.0, 0.05)]),
+            (["lf_gain=-10", "lf_freq=100"], [(100, -5.0, 0.02)]),
+            (["hf_gain=10", "hf_freq=8000"], [(200, 0.0, 0.05), (8000, 4.903 + companion_db(10, 8000, 8000), 0.05),
+                                              (16000, hf_shelf_db(16000) + companion_db(10, 8000, 16000), 0.06)]),
             (["lf_gain=10", "lf_freq=100", "eq_on=off"], [(100, 0.0, 1e-6)]),
         ]
         for settings, points in cases:

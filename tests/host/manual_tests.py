@@ -22,11 +22,19 @@ RENDER = os.environ.get("VELMOR_RENDER", "")
 VST3 = os.environ.get("VELMOR_VST3", "")
 
 
-def plot_names():
+def plot_module():
     spec = importlib.util.spec_from_file_location("make_plots", SCRIPT)
     module = importlib.util.module_from_spec(spec)
     spec.loader.exec_module(module)
-    return list(module.PLOTS)
+    return module
+
+
+def plot_names():
+    return list(plot_module().PLOTS)
+
+
+# The curve colours of the plots (the last of the cycle is nearly the ink, so left out).
+ACCENTS = np.array([[int(c[i:i + 2], 16) / 255 for i in (1, 3, 5)] for c in plot_module().COLOURS[:5]])
 
 
 class ManualTests(unittest.TestCase):
@@ -47,6 +55,13 @@ class ManualTests(unittest.TestCase):
                     colours = np.unique((image * 255).astype(np.uint8).reshape(-1, 3), axis=0)
                     self.assertGreater(len(colours), 16)
                     self.assertGreater(np.mean(image < 0.9), 0.02)
+                    if name != "signal-flow":
+                        # Axes, labels and grid are drawn in greys; the measured curves (or bars)
+                        # in the accents. They must cover real ground, across the plot, far more
+                        # than a legend's short samples of them.
+                        near = np.min(np.linalg.norm(image[:, :, None, :] - ACCENTS[None, None], axis=3), axis=2) < 0.12
+                        self.assertGreater(np.mean(near), 0.005, "too little of any curve's colour")
+                        self.assertGreater(np.mean(near.any(axis=0)), 0.2, "curves span too little of the width")
         finally:
             shutil.rmtree(out, ignore_errors=True)
 

@@ -297,6 +297,13 @@ class HostTests(unittest.TestCase):
                           "--set", "tr_shape=2", "--set", "input=-24", "--list-params")
         self.assertEqual(out.returncode, 0, out.stderr)
 
+    def ebur128(self, path):
+        """Integrated loudness (LUFS) and true peak (dBTP) by ffmpeg's EBU R128 meter."""
+        meter = run(["ffmpeg", "-nostats", "-hide_banner", "-i", path, "-af", "ebur128=peak=true", "-f", "null", "-"])
+        self.assertEqual(meter.returncode, 0, meter.stderr)
+        return (float(re.findall(r"I:\s+(-?[\d.]+) LUFS", meter.stderr)[-1]),
+                float(re.findall(r"Peak:\s+(-?[\d.]+) dBFS", meter.stderr)[-1]))
+
     def test_render_demo_signal(self):
         out = self.render("--set", "console=on", "--set", "drive=24")
         self.assertEqual(out.returncode, 0, out.stderr)
@@ -306,13 +313,31 @@ class HostTests(unittest.TestCase):
         self.assertEqual(data.shape[1], 2)
         self.assertGreater(len(data), 5 * rate)
         # Measured independently: ffmpeg's EBU R128 meter sees real programme material.
-        meter = run(["ffmpeg", "-nostats", "-hide_banner", "-i", demo, "-af", "ebur128=peak=true", "-f", "null", "-"])
-        self.assertEqual(meter.returncode, 0, meter.stderr)
-        loudness = float(re.findall(r"I:\s+(-?[\d.]+) LUFS", meter.stderr)[-1])
-        true_peak = float(re.findall(r"Peak:\s+(-?[\d.]+) dBFS", meter.stderr)[-1])
+        loudness, true_peak = self.ebur128(demo)
         self.assertGreater(loudness, -30.0)
         self.assertLess(loudness, -6.0)
         self.assertLess(true_peak, 3.0)
+
+        # The settings were applied: the console's harmonics set this render apart from the
+        # demo at its defaults (about -46 dBFS RMS of difference), at about the same loudness.
+        out = self.render("-o", "defaults.wav")
+        self.assertEqual(out.returncode, 0, out.stderr)
+        _, plain = read_wav(self.path("defaults.wav"))
+        self.assertEqual(plain.shape, data.shape)
+        difference = np.sqrt(np.mean((data.astype(np.float64) - plain) ** 2))
+        self.assertGreater(20 * np.log10(max(difference, 1e-12)), -55.0)
+        self.assertAlmostEqual(loudness, self.ebur128(self.path("defaults.wav"))[0], delta=1.5)
+
+        # 12 dB more output drives the demo far into the Safety limiter, which must hold it at
+        # its 0 dBTP ceiling (ffmpeg's 4x meter reads up to +0.1 over on such material) while
+        # the level rises.
+        out = self.render("--set", "console=on", "--set", "drive=24", "--set", "output=12", "-o", "hot.wav")
+        self.assertEqual(out.returncode, 0, out.stderr)
+        _, hot = read_wav(self.path("hot.wav"))
+        hot_loudness, hot_true_peak = self.ebur128(self.path("hot.wav"))
+        self.assertGreater(hot_loudness, loudness + 6.0)
+        self.assertLessEqual(hot_true_peak, 0.3)
+        self.assertLessEqual(np.max(np.abs(hot)), 1.0)
 
     def test_batch_renders_files_in_parallel(self):
         # Good files of every input format among two that fail; each renders in its own instance

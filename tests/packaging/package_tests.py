@@ -164,6 +164,9 @@ class DebianPackageTests(unittest.TestCase, Lv2MetadataChecks):
         errors = [line for line in out.stdout.splitlines() if line.startswith("E:")]
         self.assertEqual(errors, [])
         self.assertNotIn("E:", out.stderr)
+        # lintian exits 1 on errors and 2 when it could not check the package at all: a run that
+        # checked nothing prints no E: line either.
+        self.assertEqual(out.returncode, 0, "lintian exited %d" % out.returncode)
 
     def test_unpacked_renderer_renders_through_the_unpacked_vst3(self):
         usr = os.path.join(self.root, "usr")

@@ -1,35 +1,46 @@
-// Counts heap allocations made while the processor renders, after prepareToPlay.
+// Counts heap calls made while the processor renders, after prepareToPlay, on the thread that
+// renders: the C allocator itself is counted (AudioThreadCounters), so allocations through
+// malloc (JUCE's HeapBlock and AudioBuffer) count as well as operator new.
 
+#include "../common/AudioThreadCounters.h"
 #include "ProcessorFixture.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
+#include <cmath>
 #include <cstdlib>
-#include <new>
+#include <functional>
+#include <vector>
+
+using namespace velmor::test;
 
 namespace
 {
-std::atomic<bool> counting { false };
-std::atomic<long> allocations { 0 };
+void* volatile escape = nullptr;
+volatile double number = 0.0;
+
+long heapCallsWhile (const std::function<void()>& work)
+{
+    resetAudioThreadCounts();
+    {
+        const CountingOnThisThread counting;
+        work();
+    }
+    return readAudioThreadCounts().heap;
+}
 } // namespace
 
-void* operator new (std::size_t size)
+TEST (AudioThread, CountingSeesEveryWayToAllocate)
 {
-    if (counting.load (std::memory_order_relaxed))
-        allocations.fetch_add (1, std::memory_order_relaxed);
-    if (void* p = std::malloc (size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
+    // A zero below proves nothing unless each of these is seen.
+    EXPECT_GE (heapCallsWhile ([] { escape = std::malloc (64); std::free (escape); }), 2) << "malloc and free";
+    EXPECT_GE (heapCallsWhile ([] { auto* p = new int[16]; escape = p; delete[] p; }), 2) << "operator new";
+    EXPECT_GE (heapCallsWhile ([] { juce::HeapBlock<float> b (256); escape = b.get(); }), 2) << "HeapBlock";
+    EXPECT_GE (heapCallsWhile ([] { juce::AudioBuffer<float> b (2, 128); escape = b.getWritePointer (0); }), 2)
+        << "AudioBuffer";
+    EXPECT_GE (heapCallsWhile ([] { std::vector<double> v (32); escape = v.data(); }), 2) << "std::vector";
+    EXPECT_EQ (heapCallsWhile ([] { number = std::sqrt (number + 2.0); }), 0) << "plain arithmetic is no heap call";
 }
-
-void* operator new[] (std::size_t size) { return operator new (size); }
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete[] (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
-
-using namespace velmor::test;
 
 TEST (AudioThread, ProcessBlockDoesNotAllocate)
 {
@@ -46,18 +57,15 @@ TEST (AudioThread, ProcessBlockDoesNotAllocate)
     p.prepareToPlay (48000.0, 512);
 
     auto audio = noiseBuffer (2, 48000, 1.0f, 9);
-    juce::MidiBuffer midi;
-    counting = true;
-    runInBlocks (p, audio, 512);
-    runInBlocks (p, audio, 2000);  // longer than prepared: chunked
+    long calls = heapCallsWhile ([&] {
+        runInBlocks (p, audio, 512);
+        runInBlocks (p, audio, 2000);  // longer than prepared: chunked
+    });
 
     // Parameter changes come from the message thread: not counted.
-    counting = false;
     for (const char* id : { "dyn_before_eq", "sc_int", "delta", "bypass" })
         setReal (p, id, 1.0f);
-    counting = true;
-    runInBlocks (p, audio, 333);
-    counting = false;
+    calls += heapCallsWhile ([&] { runInBlocks (p, audio, 333); });
 
-    EXPECT_EQ (allocations.load(), 0);
+    EXPECT_EQ (calls, 0);
 }

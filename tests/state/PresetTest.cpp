@@ -475,19 +475,31 @@ TEST_F (PresetTest, FactoryPresetsLoadLikeFilesAndSavingMakesAUserPreset)
     EXPECT_FALSE (p.loadFactoryPreset (-1));
     EXPECT_FALSE (p.loadFactoryPreset ((int) presets.size()));
 
-    // Saving under the factory name writes the user's own file; the factory preset stays as built.
+    // Saving under the factory name writes the user's own file; the factory preset stays as built:
+    // the menu offers both, and loading the factory one gives every one of its own values back,
+    // not the user's edit.
     ASSERT_TRUE (p.loadFactoryPreset (0));
+    const auto asBuilt = allValues (p);
     setRealValue (p, "output", -7.0f);
+    setRealValue (p, "drive", realValue (p, "drive") > 10.0f ? 3.0f : 20.0f);
     const auto userFile = velmor::presetFileForName (folder, p.getPresetName());
     ASSERT_TRUE (p.savePresetFile (userFile));
     EXPECT_EQ (userFile.getParentDirectory(), folder);
     EXPECT_EQ (velmor::factoryPresets()[0].tree.toXmlString(), presets[0].tree.toXmlString());
 
+    int offered = 0;
+    const velmor::PresetMenuModel menu (folder, velmor::factoryPresetNames());
+    for (const auto& entry : menu.entries (true))
+        offered += entry.kind == velmor::PresetMenuModel::Entry::Kind::item && entry.text == presets[0].name;
+    EXPECT_EQ (offered, 2) << "the factory preset and the user's own, each once";
+
     ASSERT_TRUE (p.loadFactoryPreset (0));
+    EXPECT_EQ (allValues (p), asBuilt);
     EXPECT_FLOAT_EQ (realValue (p, "output"),
                      (float) (double) presets[0].tree.getChildWithProperty (ids::id, "output")[ids::value]);
     ASSERT_TRUE (p.loadPresetFile (userFile));
     EXPECT_FLOAT_EQ (realValue (p, "output"), -7.0f);
+    EXPECT_NE (allValues (p), asBuilt);
 }
 
 TEST_F (PresetTest, OpeningTheFolderCreatesItFirst)

@@ -388,14 +388,34 @@ TEST (AboutWindow, MessageInTheLanguage)
 
 TEST (EditorWindow, OpeningAndClosingTwentyTimesLeavesNothingBehind)
 {
+    REQUIRE_DISPLAY();
+    ignoreWindowSystemErrors(); // the tooltip is a window of its own
+    velmor::setTipsSetting (true);
     VelmorAudioProcessor processor;
     const int topLevelBefore = juce::Desktop::getInstance().getNumComponents();
     for (int i = 0; i < 20; ++i)
     {
         std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
         ASSERT_NE (editor, nullptr);
-        dynamic_cast<VelmorAudioProcessorEditor&> (*editor).getContent().timerCallback();
+        auto& content = dynamic_cast<VelmorAudioProcessorEditor&> (*editor).getContent();
+        content.timerCallback();
+
+        // A tooltip on screen and the About box open, as a user leaves them when closing.
+        auto* tooltip = content.getTooltipWindow();
+        ASSERT_NE (tooltip, nullptr);
+        tooltip->displayTip ({ 100, 100 }, "Undo (Ctrl+Z).");
+        ASSERT_TRUE (tooltip->isOnDesktop());
+        EXPECT_GT (juce::Desktop::getInstance().getNumComponents(), topLevelBefore);
+        content.getHeader().showAboutWindow();
+        ASSERT_NE (content.getHeader().getAboutWindow(), nullptr);
+        ASSERT_TRUE (content.getHeader().getAboutWindow()->isCurrentlyModal());
+
+        const juce::Component::SafePointer<juce::Component> tip (tooltip), about (content.getHeader().getAboutWindow());
         processor.editorBeingDeleted (editor.get());
+        editor.reset();
+        EXPECT_EQ (tip.getComponent(), nullptr) << "the tooltip window outlived its editor";
+        EXPECT_EQ (about.getComponent(), nullptr) << "the About box outlived its editor";
+        EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
     }
     // No desktop window (tooltip, about box) may outlive its editor.
     EXPECT_EQ (juce::Desktop::getInstance().getNumComponents(), topLevelBefore);

@@ -74,8 +74,21 @@ inline bool hasDisplay()
            && juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
 }
 
-#define REQUIRE_DISPLAY() \
-    if (! velmor::test::hasDisplay()) GTEST_SKIP() << "needs the test display (scripts/test.sh starts one)"
+// The test command promises a display (VELMOR_REQUIRE_DISPLAY): there a missing one fails the
+// test instead of skipping it, so a dead Xvfb cannot pass for a green run.
+inline bool displayRequired()
+{
+    return juce::SystemStats::getEnvironmentVariable ("VELMOR_REQUIRE_DISPLAY", {}).isNotEmpty();
+}
+
+#define REQUIRE_DISPLAY()                                                                                   \
+    if (! velmor::test::hasDisplay())                                                                       \
+    {                                                                                                       \
+        if (velmor::test::displayRequired())                                                                \
+            FAIL() << "no display answers on DISPLAY=" << juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}) \
+                   << ", and the test command requires one";                                               \
+        GTEST_SKIP() << "needs the test display (scripts/test.sh starts one)";                              \
+    }
 
 // A processor and its editor, as a host opens them.
 struct EditorFixture

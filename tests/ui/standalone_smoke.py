@@ -53,6 +53,9 @@ def main():
     if len(sys.argv) < 2:
         raise SystemExit(__doc__)
     if not os.environ.get("DISPLAY"):
+        if os.environ.get("VELMOR_REQUIRE_DISPLAY"):
+            print("no display, and the test command requires one")
+            return 1
         print("no display: skipped")
         return 77
 

@@ -173,6 +173,7 @@ class WindowsTests(unittest.TestCase):
 
     def test_editor_opens_under_wine(self):
         if not os.environ.get("DISPLAY"):
+            self.assertFalse(os.environ.get("VELMOR_REQUIRE_DISPLAY"), "no display, and the test command requires one")
             self.skipTest("needs the test command's Xvfb display")
         shot = self.path("editor.xwd")
         proc = subprocess.Popen(["wine", WIN_RENDER, "--plugin", winpath(WIN_VST3), "--show-editor", "8"],
@@ -189,12 +190,31 @@ class WindowsTests(unittest.TestCase):
         os.makedirs(png, exist_ok=True)
         target = os.path.join(png, "windows-editor.png")
         subprocess.run(["ffmpeg", "-y", "-loglevel", "error", "-i", shot, target], check=True, timeout=60)
-        _, img = None, None
         # The editor's window is on screen: the captured area is far from one flat colour.
         raw = subprocess.run(["ffmpeg", "-loglevel", "error", "-i", shot, "-f", "rawvideo", "-pix_fmt", "gray", "-"],
                              capture_output=True, check=True, timeout=60).stdout
         pixels = np.frombuffer(raw, dtype=np.uint8)
         self.assertGreater(len(np.unique(pixels)), 16)
+        # And it is the editor, painted: the compact view (260 x 764 at 1.0) is mostly the
+        # palette's dark greens, in one block of its size, with its light ink text on them; a
+        # window frame or an empty client area has neither.
+        size = subprocess.run(["ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+                               "stream=width,height", "-of", "csv=p=0", shot],
+                              capture_output=True, text=True, check=True, timeout=60).stdout.strip().split(",")
+        raw = subprocess.run(["ffmpeg", "-loglevel", "error", "-i", shot, "-f", "rawvideo", "-pix_fmt", "rgb24", "-"],
+                             capture_output=True, check=True, timeout=60).stdout
+        rgb = np.frombuffer(raw, dtype=np.uint8).reshape(int(size[1]), int(size[0]), 3).astype(int)
+
+        def near(colour):
+            return np.abs(rgb - [(colour >> 16) & 255, (colour >> 8) & 255, colour & 255]).max(axis=2) <= 4
+
+        dark = near(0x232a26) | near(0x2b332f) | near(0x121614) | near(0x1a201d)  # panel, track, deep, shade
+        ink = near(0xece6da)
+        rows, cols = np.nonzero(dark)
+        self.assertGreater(dark.sum(), 0.5 * 260 * 764, "too little of the editor's panels on screen")
+        self.assertGreaterEqual(rows.max() - rows.min() + 1, 700)
+        self.assertGreaterEqual(cols.max() - cols.min() + 1, 250)
+        self.assertGreater(ink.sum(), 1000, "no text drawn on the panels")
 
     def package(self, pattern):
         found = glob.glob(os.path.join(WIN_PACKAGES, pattern))
