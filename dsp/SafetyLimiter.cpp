@@ -111,7 +111,7 @@ double SafetyLimiter::gainToDb (double gain) noexcept
     return gain >= 1.0 ? 0.0 : 20.0 * std::log10 (std::max (gain, 1.0e-9));
 }
 
-double SafetyLimiter::sampleGain (double left, double right, int i, bool bypass) noexcept
+inline double SafetyLimiter::sampleGain (double left, double right, int i, bool bypass) noexcept
 {
     updateQuietRun (left, right);
     const bool quiet = bypass || quietRun > quietNeeded();
