@@ -1,7 +1,8 @@
 #include "VelmorAudioProcessor.h"
 
 #include "MessageThreadCall.h"
-#include "ParameterLayout.h"
+#include "params/ParamSnapshot.h"
+#include "params/ParameterLayout.h"
 #include "state/ParameterEdits.h"
 #include "state/PresetFile.h"
 #include "state/PresetRecall.h"
@@ -28,7 +29,7 @@ VelmorAudioProcessor::VelmorAudioProcessor()
         rawParams[i] = tree.getRawParameterValue (velmor::parameterIds[i]);
         jassert (rawParams[i] != nullptr);
     }
-    bypassParameter = tree.getParameter ("bypass");
+    bypassParameter = tree.getParameter (velmor::param::bypass.id);
     for (const auto* id : velmor::parameterIds)
         tree.addParameterListener (id, this);
 }
@@ -119,24 +120,9 @@ juce::AudioProcessorParameter* VelmorAudioProcessor::getBypassParameter() const
     return bypassParameter;
 }
 
-namespace
-{
-// How makeParamSnapshot converts a raw value for its field (the table's last column).
-namespace snapshotReading
-{
-double plain (float raw) noexcept { return static_cast<double> (raw); }
-bool on (float raw) noexcept { return raw > 0.5f; }
-double percent (float raw) noexcept { return static_cast<double> (raw) * 0.01; }
-int hitShape (float raw) noexcept { return std::clamp (static_cast<int> (raw), 0, 2); }
-} // namespace snapshotReading
-} // namespace
-
 velmor::ChannelStripParams& VelmorAudioProcessor::makeParamSnapshot (velmor::ChannelStripParams& p) const noexcept
 {
-#define VELMOR_READ_PARAMETER(id, name, kind, field, reading) p.field = snapshotReading::reading (raw (ParamIndex::id));
-    VELMOR_PARAMETERS (VELMOR_READ_PARAMETER)
-#undef VELMOR_READ_PARAMETER
-    return p;
+    return velmor::fillParamSnapshot (p, [this] (ParamIndex index) { return raw (index); });
 }
 
 juce::AudioProcessorEditor* VelmorAudioProcessor::createEditor()

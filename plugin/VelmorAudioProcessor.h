@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ChannelStripEngine.h"
-#include "ParameterTable.h"
+#include "params/ParameterTable.h"
 #include "state/AbSlots.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
