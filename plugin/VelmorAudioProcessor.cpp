@@ -21,8 +21,8 @@ VelmorAudioProcessor::VelmorAudioProcessor()
       tree (*this, &undoManager, "STATE", velmor::createParameterLayout())
 {
     // View properties travel with the state but are not undoable edits.
-    velmor::state::writeExpanded (tree.state, false);
-    velmor::state::writeUiScale (tree.state, 1.0);
+    viewState.setExpanded (false);
+    viewState.setScale (1.0);
 
     for (size_t i = 0; i < rawParams.size(); ++i)
     {
@@ -188,21 +188,6 @@ juce::File VelmorAudioProcessor::getPresetsFolder() const
 juce::String VelmorAudioProcessor::getPresetName() const
 {
     return velmor::state::readPresetName (tree.state);
-}
-
-bool VelmorAudioProcessor::isExpandedView() const
-{
-    return velmor::state::readExpanded (tree.state);
-}
-
-double VelmorAudioProcessor::getUiScale() const
-{
-    return velmor::state::readUiScale (tree.state);
-}
-
-int VelmorAudioProcessor::getScopeTab() const
-{
-    return velmor::state::readScopeTab (tree.state);
 }
 
 void VelmorAudioProcessor::selectSlot (int index)

@@ -3,6 +3,7 @@
 #include "ChannelStripEngine.h"
 #include "params/ParameterTable.h"
 #include "state/AbSlots.h"
+#include "state/ViewState.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -66,10 +67,8 @@ public:
     juce::File getPresetsFolder() const;
     juce::String getPresetName() const;
 
-    // Root properties of the state tree, with their defaults when absent.
-    bool isExpandedView() const;
-    double getUiScale() const;
-    int getScopeTab() const;
+    // The view properties that travel with the state, and the interface language.
+    velmor::ViewState& getViewState() noexcept { return viewState; }
 
     // A/B compare (message thread).
     void selectSlot (int index);
@@ -92,6 +91,7 @@ private:
 
     juce::UndoManager undoManager;
     juce::AudioProcessorValueTreeState tree;
+    velmor::ViewState viewState { tree.state };
     std::array<std::atomic<float>*, velmor::parameterIds.size()> rawParams {};
     // The VST3 client asks for it every block: a lookup by ID there would search the tree's map.
     juce::AudioProcessorParameter* bypassParameter = nullptr;

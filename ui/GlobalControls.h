@@ -2,7 +2,9 @@
 
 #include "ExpandButton.h"
 #include "LabelledKnob.h"
+#include "ParameterAccess.h"
 #include "TitleButton.h"
+#include "state/ViewState.h"
 
 #include "ChannelStripParams.h"
 
@@ -22,7 +24,7 @@ class GlobalControls : private juce::ValueTree::Listener,
                        private juce::ChangeListener
 {
 public:
-    explicit GlobalControls (VelmorAudioProcessor&);
+    GlobalControls (VelmorAudioProcessor&, ParameterAccess&, velmor::ViewState&);
     ~GlobalControls() override;
 
     // Texts, colours and enabled states that follow the processor; only changes repaint.
@@ -40,7 +42,7 @@ public:
     BilingualTextButton presets, undo, redo, slotA, slotB, copy, language, tips;
 
 private:
-    void setUpSwitch (AttachedToggle&, const juce::String& parameterId, const juce::String& text,
+    void setUpSwitch (AttachedToggle&, velmor::ParamHandle, const juce::String& text,
                       juce::Colour onColour, const juce::String& tooltip);
 
     // Undo and redo are asked again only after the tree, a parameter or the history moved:
@@ -53,6 +55,8 @@ private:
     void changeListenerCallback (juce::ChangeBroadcaster*) override { markHistoryChanged(); }
 
     VelmorAudioProcessor& processor;
+    ParameterAccess& access;
+    velmor::ViewState& view;
     juce::String expandTooltip;
     std::atomic<bool> historyChanged { true };
     std::uint32_t seenParameterChanges = 0;

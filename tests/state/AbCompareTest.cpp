@@ -100,16 +100,16 @@ TEST (AbCompare, MonitoringPresetNameAndScopeTabFollowTheSlotButTheViewStays)
     p.selectSlot (0);
     EXPECT_FLOAT_EQ (realValue (p, "bypass"), 1.0f);
     EXPECT_EQ (p.getPresetName(), "Alpha");
-    EXPECT_EQ (p.getScopeTab(), 0);
-    EXPECT_TRUE (p.isExpandedView());
-    EXPECT_DOUBLE_EQ (p.getUiScale(), 1.75);
+    EXPECT_EQ (p.getViewState().getScopeTab(), 0);
+    EXPECT_TRUE (p.getViewState().isExpanded());
+    EXPECT_DOUBLE_EQ (p.getViewState().getScale(), 1.75);
 
     root().setProperty (ids::uiScale, 0.75, nullptr);
     p.selectSlot (1);
     EXPECT_FLOAT_EQ (realValue (p, "bypass"), 0.0f);
     EXPECT_EQ (p.getPresetName(), "Beta");
-    EXPECT_EQ (p.getScopeTab(), 1);
-    EXPECT_DOUBLE_EQ (p.getUiScale(), 0.75);
+    EXPECT_EQ (p.getViewState().getScopeTab(), 1);
+    EXPECT_DOUBLE_EQ (p.getViewState().getScale(), 0.75);
 
     // The host sees the switch as ordinary parameter changes.
     velmor::ChannelStripParams snapshot;

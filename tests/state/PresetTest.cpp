@@ -213,8 +213,8 @@ TEST_F (PresetTest, LoadingNeverTouchesMonitoringOrViewAndIsOneUndoStep)
             EXPECT_EQ (realValue (p, id), realValue (saver, id)) << id;
     }
     EXPECT_EQ (p.getPresetName(), "Everything");
-    EXPECT_FALSE (p.isExpandedView());
-    EXPECT_DOUBLE_EQ (p.getUiScale(), 1.0);
+    EXPECT_FALSE (p.getViewState().isExpanded());
+    EXPECT_DOUBLE_EQ (p.getViewState().getScale(), 1.0);
     EXPECT_FALSE (p.getTree().state.hasProperty (ids::scopeTab));
     EXPECT_FALSE (p.getTree().state.hasProperty (ids::stateVersion));
 
@@ -258,7 +258,7 @@ TEST_F (PresetTest, PartialPresetResetsTheRestAndLegalValuesApply)
     }
     EXPECT_EQ ((std::vector<float> { realValue (p, "bypass"), realValue (p, "delta"), realValue (p, "guard") }), monitoring);
     EXPECT_EQ (p.getPresetName(), "Partial");
-    EXPECT_FALSE (p.isExpandedView());
+    EXPECT_FALSE (p.getViewState().isExpanded());
 }
 
 TEST_F (PresetTest, UnusableFilesChangeNothing)
@@ -314,7 +314,7 @@ TEST_F (PresetTest, InitResetsSoundParametersInOneUndoStep)
     }
     EXPECT_TRUE (p.getTree().state.hasProperty (ids::presetName));
     EXPECT_EQ (p.getPresetName(), "");
-    EXPECT_TRUE (p.isExpandedView());
+    EXPECT_TRUE (p.getViewState().isExpanded());
 
     ASSERT_TRUE (p.undo());
     EXPECT_EQ (allValues (p), edited);
@@ -466,7 +466,7 @@ TEST_F (PresetTest, FactoryPresetsLoadLikeFilesAndSavingMakesAUserPreset)
             EXPECT_EQ (realValue (p, id), velmor::isMonitoringParameter (id) ? before[k] : stored) << id;
         }
         EXPECT_EQ (p.getPresetName(), preset.name);
-        EXPECT_TRUE (p.isExpandedView());
+        EXPECT_TRUE (p.getViewState().isExpanded());
 
         ASSERT_TRUE (p.undo());
         EXPECT_EQ (allValues (p), before);

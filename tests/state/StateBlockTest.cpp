@@ -45,9 +45,9 @@ TEST (StateBlock, RoundTripRestoresEveryParameterAndTheRootProperties)
         EXPECT_NE (realValue (restored, id), defaultValue (restored, id)) << id;
 
     EXPECT_EQ (restored.getPresetName(), "Snare Crack");
-    EXPECT_TRUE (restored.isExpandedView());
-    EXPECT_DOUBLE_EQ (restored.getUiScale(), 1.5);
-    EXPECT_EQ (restored.getScopeTab(), 0);
+    EXPECT_TRUE (restored.getViewState().isExpanded());
+    EXPECT_DOUBLE_EQ (restored.getViewState().getScale(), 1.5);
+    EXPECT_EQ (restored.getViewState().getScopeTab(), 0);
     EXPECT_EQ ((int) restored.getTree().state[ids::stateVersion], 1);
 }
 
@@ -58,22 +58,22 @@ TEST (StateBlock, FreshInstanceRootPropertiesAndTheirReaders)
     EXPECT_FALSE (root.hasProperty (ids::presetName));
     EXPECT_FALSE (root.hasProperty (ids::scopeTab));
     EXPECT_EQ (p.getPresetName(), "");
-    EXPECT_FALSE (p.isExpandedView());
-    EXPECT_DOUBLE_EQ (p.getUiScale(), 1.0);
-    EXPECT_EQ (p.getScopeTab(), 2);
+    EXPECT_FALSE (p.getViewState().isExpanded());
+    EXPECT_DOUBLE_EQ (p.getViewState().getScale(), 1.0);
+    EXPECT_EQ (p.getViewState().getScopeTab(), 2);
 
     // Values from a block are brought back to what the editor can show.
     const std::pair<juce::var, int> tabs[] = { { -3, 0 }, { 1, 1 }, { 9, 2 } };
     for (const auto& [stored, expected] : tabs)
     {
         p.getTree().state.setProperty (ids::scopeTab, stored, nullptr);
-        EXPECT_EQ (p.getScopeTab(), expected);
+        EXPECT_EQ (p.getViewState().getScopeTab(), expected);
     }
     const std::pair<juce::var, double> scales[] = { { 0.1, 0.75 }, { 1.25, 1.25 }, { 1.0e9, 2.0 }, { "nan", 1.0 } };
     for (const auto& [stored, expected] : scales)
     {
         p.getTree().state.setProperty (ids::uiScale, stored, nullptr);
-        EXPECT_DOUBLE_EQ (p.getUiScale(), expected) << stored.toString();
+        EXPECT_DOUBLE_EQ (p.getViewState().getScale(), expected) << stored.toString();
     }
 }
 
