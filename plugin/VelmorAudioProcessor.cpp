@@ -4,10 +4,7 @@
 #include "params/ParamSnapshot.h"
 #include "params/ParameterLayout.h"
 #include "state/ParameterEdits.h"
-#include "state/PresetFile.h"
-#include "state/PresetRecall.h"
 #include "state/StateBlock.h"
-#include "state/StateTree.h"
 #include "ui/VelmorAudioProcessorEditor.h"
 
 #include <algorithm>
@@ -153,51 +150,6 @@ void VelmorAudioProcessor::setStateInformation (const void* data, int sizeInByte
         velmor::flushParameterEdits (tree);
         undoManager.clearUndoHistory();
     });
-}
-
-void VelmorAudioProcessor::resetToInit()
-{
-    velmor::resetToInit (tree);
-}
-
-bool VelmorAudioProcessor::loadPresetFile (const juce::File& file)
-{
-    return velmor::loadPresetFile (tree, file);
-}
-
-bool VelmorAudioProcessor::loadFactoryPreset (int index)
-{
-    return velmor::loadFactoryPreset (tree, index);
-}
-
-bool VelmorAudioProcessor::savePresetFile (const juce::File& file)
-{
-    return savePresetFileWithReason (file).wasOk();
-}
-
-juce::Result VelmorAudioProcessor::savePresetFileWithReason (const juce::File& file)
-{
-    return velmor::savePresetFile (tree, file);
-}
-
-juce::File VelmorAudioProcessor::getPresetsFolder() const
-{
-    return velmor::getPresetsFolder();
-}
-
-juce::String VelmorAudioProcessor::getPresetName() const
-{
-    return velmor::state::readPresetName (tree.state);
-}
-
-void VelmorAudioProcessor::selectSlot (int index)
-{
-    abSlots.selectSlot (tree, index);
-}
-
-void VelmorAudioProcessor::copyToOtherSlot()
-{
-    abSlots.copyToOtherSlot (tree);
 }
 
 void VelmorAudioProcessor::beginUndoTransaction()

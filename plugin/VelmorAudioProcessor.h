@@ -57,23 +57,11 @@ public:
     juce::AudioProcessorValueTreeState& getTree() noexcept { return tree; }
     juce::UndoManager& getUndoManager() noexcept { return undoManager; }
 
-    // Presets (message thread). Init and loading are one undo step each and never change
-    // bypass, delta, guard or the view.
-    void resetToInit();
-    bool loadPresetFile (const juce::File& file);
-    bool loadFactoryPreset (int index);
-    bool savePresetFile (const juce::File& file);
-    juce::Result savePresetFileWithReason (const juce::File& file);
-    juce::File getPresetsFolder() const;
-    juce::String getPresetName() const;
-
     // The view properties that travel with the state, and the interface language.
     velmor::ViewState& getViewState() noexcept { return viewState; }
 
-    // A/B compare (message thread).
-    void selectSlot (int index);
-    void copyToOtherSlot();
-    int currentSlot() const noexcept { return abSlots.currentSlot(); }
+    // A/B compare (message thread), over this processor's tree.
+    velmor::AbSlots& getAbSlots() noexcept { return abSlots; }
 
     // Undo steps. Use these rather than the undo manager directly: they first hand pending
     // parameter changes to the history, so a step holds exactly the edits made within it.

@@ -3,7 +3,6 @@
 #include "BilingualText.h"
 #include "HiddenActivity.h"
 #include "Palette.h"
-#include "plugin/VelmorAudioProcessor.h"
 #include "state/SettingsFile.h"
 
 namespace
@@ -18,8 +17,8 @@ void identify (juce::Button& button, const juce::String& id, const juce::String&
 }
 } // namespace
 
-GlobalControls::GlobalControls (VelmorAudioProcessor& p, ParameterAccess& parameterAccess, velmor::ViewState& viewState)
-    : processor (p), access (parameterAccess), view (viewState)
+GlobalControls::GlobalControls (ParameterAccess& parameterAccess, velmor::ViewState& viewState)
+    : access (parameterAccess), view (viewState)
 {
     using bilingual::make;
 
@@ -63,9 +62,9 @@ GlobalControls::GlobalControls (VelmorAudioProcessor& p, ParameterAccess& parame
 
     undo.onClick = [this] { access.undo(); };
     redo.onClick = [this] { access.redo(); };
-    slotA.onClick = [this] { processor.selectSlot (0); };
-    slotB.onClick = [this] { processor.selectSlot (1); };
-    copy.onClick = [this] { processor.copyToOtherSlot(); };
+    slotA.onClick = [this] { access.selectSlot (0); };
+    slotB.onClick = [this] { access.selectSlot (1); };
+    copy.onClick = [this] { access.copyToOtherSlot(); };
     language.onClick = [this]
     {
         view.setEnglish (! view.isEnglish());
@@ -105,14 +104,14 @@ void GlobalControls::setUpSwitch (AttachedToggle& toggle, velmor::ParamHandle pa
 
 void GlobalControls::refresh()
 {
-    const auto name = processor.getPresetName();
+    const auto name = access.presetName();
     setTextIfChanged (presets, (name.isEmpty() ? juce::String ("Init") : name) + presetArrow);
 
     const bool guardOn = safety.button.getToggleState();
     setTextIfChanged (safety.button, guardOn ? "SAFETY" : "SAFETY OFF");
     setColourIfChanged (safety.button, juce::TextButton::textColourOffId, guardOn ? Palette::muted : Palette::alarm);
 
-    const bool aCurrent = processor.currentSlot() == 0;
+    const bool aCurrent = access.currentSlot() == 0;
     setColourIfChanged (slotA, juce::TextButton::textColourOffId, aCurrent ? Palette::ink : Palette::muted);
     setColourIfChanged (slotB, juce::TextButton::textColourOffId, aCurrent ? Palette::muted : Palette::ink);
     setTextIfChanged (copy, aCurrent ? "A > B" : "B > A");

@@ -14,8 +14,6 @@
 #include <cstdint>
 #include <initializer_list>
 
-class VelmorAudioProcessor;
-
 // The controls outside both views' bodies, set up once and kept in step with the processor.
 // The header and footer bars place them; which bar holds which depends on the view.
 // It never listens to the processor itself: JUCE reads the processor's listener list from the
@@ -24,7 +22,7 @@ class GlobalControls : private juce::ValueTree::Listener,
                        private juce::ChangeListener
 {
 public:
-    GlobalControls (VelmorAudioProcessor&, ParameterAccess&, velmor::ViewState&);
+    GlobalControls (ParameterAccess&, velmor::ViewState&);
     ~GlobalControls() override;
 
     // Texts, colours and enabled states that follow the processor; only changes repaint.
@@ -54,7 +52,6 @@ private:
     void valueTreeRedirected (juce::ValueTree&) override { markHistoryChanged(); }
     void changeListenerCallback (juce::ChangeBroadcaster*) override { markHistoryChanged(); }
 
-    VelmorAudioProcessor& processor;
     ParameterAccess& access;
     velmor::ViewState& view;
     juce::String expandTooltip;

@@ -1,6 +1,8 @@
 #include "ParameterAccess.h"
 
 #include "plugin/VelmorAudioProcessor.h"
+#include "state/PresetRecall.h"
+#include "state/StateTree.h"
 
 ParameterAccess::ParameterAccess (VelmorAudioProcessor& p) : processor (p), tree (p.getTree())
 {
@@ -93,6 +95,15 @@ bool ParameterAccess::undo() { return processor.undo(); }
 bool ParameterAccess::redo() { return processor.redo(); }
 bool ParameterAccess::canUndo() { return processor.canUndo(); }
 bool ParameterAccess::canRedo() { return processor.canRedo(); }
+
+void ParameterAccess::resetToInit() { velmor::resetToInit (tree); }
+bool ParameterAccess::loadPreset (const juce::File& file) { return velmor::loadPresetFile (tree, file); }
+bool ParameterAccess::loadFactoryPreset (int index) { return velmor::loadFactoryPreset (tree, index); }
+juce::Result ParameterAccess::savePreset (const juce::File& file) { return velmor::savePresetFile (tree, file); }
+juce::String ParameterAccess::presetName() const { return velmor::state::readPresetName (tree.state); }
+void ParameterAccess::selectSlot (int index) { processor.getAbSlots().selectSlot (tree, index); }
+void ParameterAccess::copyToOtherSlot() { processor.getAbSlots().copyToOtherSlot (tree); }
+int ParameterAccess::currentSlot() const noexcept { return processor.getAbSlots().currentSlot(); }
 
 std::uint32_t ParameterAccess::changeCount() const noexcept
 {

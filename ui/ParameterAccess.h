@@ -15,8 +15,9 @@ class VelmorAudioProcessor;
 
 // The editor's one way to the parameters: it reads a value and its text, writes with one
 // gesture to the host, binds controls (each user action one gesture, and, as every press
-// opens an undo step, one undo step) and steps the undo history. Owned by the editor and
-// handed to its parts; nothing else in the editor holds the parameter tree.
+// opens an undo step, one undo step), steps the undo history and applies presets and A/B.
+// Owned by the editor and handed to its parts; nothing else in the editor holds the
+// parameter tree.
 class ParameterAccess
 {
 public:
@@ -53,6 +54,17 @@ public:
     bool redo();
     bool canUndo();
     bool canRedo();
+
+    // Presets and A/B, as the state layer does them: Init and loading are one undo step each
+    // and leave the monitoring parameters and the view alone.
+    void resetToInit();
+    bool loadPreset (const juce::File&);
+    bool loadFactoryPreset (int index);
+    juce::Result savePreset (const juce::File&);
+    juce::String presetName() const;
+    void selectSlot (int index);
+    void copyToOtherSlot();
+    int currentSlot() const noexcept;
 
     // Grows with every parameter change, from any thread.
     std::uint32_t changeCount() const noexcept;

@@ -7,8 +7,8 @@
 
 VelmorContent::VelmorContent (VelmorAudioProcessor& p, ParameterAccess& parameterAccess)
     : processor (p), access (parameterAccess), view (p.getViewState()), controlKeys ([this] { access.beginUndoStep(); }),
-      controls (p, parameterAccess, view), presetActions (p, lookAndFeel), compact (parameterAccess), visor (parameterAccess, view),
-      header (p, controls), footer (controls)
+      controls (parameterAccess, view), presetActions (parameterAccess, lookAndFeel), compact (parameterAccess), visor (parameterAccess, view),
+      header (controls), footer (controls)
 {
     compact.setComponentID ("compact_body");
     addChildComponent (compact);

@@ -5,6 +5,7 @@
 
 #include "ProcessorFixture.h"
 #include "ui/VelmorAudioProcessorEditor.h"
+#include "state/PresetRecall.h"
 
 #include <gtest/gtest.h>
 
@@ -189,14 +190,14 @@ TEST (Concurrency, SlotsUndoAndPresetsOnMessageThreadWhileProcessing)
     {
         p.beginUndoTransaction();
         setReal (p, "drive", (float) (i % 24));
-        p.selectSlot (i % 2);
-        p.copyToOtherSlot();
+        p.getAbSlots().selectSlot (p.getTree(), i % 2);
+        p.getAbSlots().copyToOtherSlot (p.getTree());
         p.undo();
         if (i % 5 == 0)
         {
-            p.resetToInit();
-            ASSERT_TRUE (p.savePresetFile (presetFile));
-            ASSERT_TRUE (p.loadPresetFile (presetFile));
+            velmor::resetToInit (p.getTree());
+            ASSERT_TRUE (velmor::savePresetFile (p.getTree(), presetFile).wasOk());
+            ASSERT_TRUE (velmor::loadPresetFile (p.getTree(), presetFile));
         }
         juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
         audio.waitForBlocks (1);

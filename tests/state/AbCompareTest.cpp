@@ -1,4 +1,6 @@
 #include "StateTestSupport.h"
+#include "state/PresetRecall.h"
+#include "state/StateTree.h"
 
 #include <gtest/gtest.h>
 
@@ -8,23 +10,23 @@ namespace ids = velmor::state::ids;
 TEST (AbCompare, SwitchingKeepsEachSlotsSettings)
 {
     VelmorAudioProcessor p;
-    EXPECT_EQ (p.currentSlot(), 0);
+    EXPECT_EQ (p.getAbSlots().currentSlot(), 0);
 
     setRealValue (p, "drive", 20.0f);
-    p.selectSlot (1);
-    EXPECT_EQ (p.currentSlot(), 1);
+    p.getAbSlots().selectSlot (p.getTree(), 1);
+    EXPECT_EQ (p.getAbSlots().currentSlot(), 1);
     EXPECT_FLOAT_EQ (realValue (p, "drive"), 20.0f); // first visit: B starts as a copy
 
     setRealValue (p, "drive", 30.0f);
-    p.selectSlot (0);
+    p.getAbSlots().selectSlot (p.getTree(), 0);
     EXPECT_FLOAT_EQ (realValue (p, "drive"), 20.0f);
-    p.selectSlot (1);
+    p.getAbSlots().selectSlot (p.getTree(), 1);
     EXPECT_FLOAT_EQ (realValue (p, "drive"), 30.0f);
 
     // Out-of-range indices are ignored.
-    p.selectSlot (2);
-    p.selectSlot (-1);
-    EXPECT_EQ (p.currentSlot(), 1);
+    p.getAbSlots().selectSlot (p.getTree(), 2);
+    p.getAbSlots().selectSlot (p.getTree(), -1);
+    EXPECT_EQ (p.getAbSlots().currentSlot(), 1);
     EXPECT_FLOAT_EQ (realValue (p, "drive"), 30.0f);
 }
 
@@ -35,7 +37,7 @@ TEST (AbCompare, FirstVisitChangesNothingAndClearsTheHistory)
     const auto before = allValues (p);
     ASSERT_TRUE (p.canUndo());
 
-    p.selectSlot (1);
+    p.getAbSlots().selectSlot (p.getTree(), 1);
     EXPECT_EQ (allValues (p), before);
     EXPECT_FALSE (p.canUndo());
     EXPECT_FALSE (p.canRedo());
@@ -46,7 +48,7 @@ TEST (AbCompare, SelectingTheCurrentSlotKeepsTheHistory)
     VelmorAudioProcessor p;
     p.beginUndoTransaction();
     setRealValue (p, "drive", 25.0f);
-    p.selectSlot (0);
+    p.getAbSlots().selectSlot (p.getTree(), 0);
     EXPECT_TRUE (p.canUndo());
     EXPECT_TRUE (p.undo());
     EXPECT_FLOAT_EQ (realValue (p, "drive"), 12.0f);
@@ -60,22 +62,22 @@ TEST (AbCompare, CopyToOtherSlotChangesNothingLive)
     setRealValue (p, "lf_gain", 5.0f);
     const auto live = allValues (p);
 
-    p.copyToOtherSlot();
+    p.getAbSlots().copyToOtherSlot (p.getTree());
     EXPECT_EQ (allValues (p), live);
-    EXPECT_EQ (p.currentSlot(), 0);
+    EXPECT_EQ (p.getAbSlots().currentSlot(), 0);
     EXPECT_TRUE (p.canUndo());
 
     setRealValue (p, "drive", 3.0f); // after the copy: only in A
-    p.selectSlot (1);
+    p.getAbSlots().selectSlot (p.getTree(), 1);
     EXPECT_EQ (allValues (p), live);
-    p.selectSlot (0);
+    p.getAbSlots().selectSlot (p.getTree(), 0);
     EXPECT_FLOAT_EQ (realValue (p, "drive"), 3.0f);
 
     // From B, the copy goes to A.
-    p.selectSlot (1);
+    p.getAbSlots().selectSlot (p.getTree(), 1);
     setRealValue (p, "drive", 33.0f);
-    p.copyToOtherSlot();
-    p.selectSlot (0);
+    p.getAbSlots().copyToOtherSlot (p.getTree());
+    p.getAbSlots().selectSlot (p.getTree(), 0);
     EXPECT_FLOAT_EQ (realValue (p, "drive"), 33.0f);
 }
 
@@ -89,7 +91,7 @@ TEST (AbCompare, MonitoringPresetNameAndScopeTabFollowTheSlotButTheViewStays)
     root().setProperty (ids::scopeTab, 0, nullptr);
     root().setProperty (ids::expanded, false, nullptr);
     root().setProperty (ids::uiScale, 1.0, nullptr);
-    p.selectSlot (1);
+    p.getAbSlots().selectSlot (p.getTree(), 1);
 
     setRealValue (p, "bypass", 0.0f);
     root().setProperty (ids::presetName, "Beta", nullptr);
@@ -97,17 +99,17 @@ TEST (AbCompare, MonitoringPresetNameAndScopeTabFollowTheSlotButTheViewStays)
     root().setProperty (ids::expanded, true, nullptr);
     root().setProperty (ids::uiScale, 1.75, nullptr);
 
-    p.selectSlot (0);
+    p.getAbSlots().selectSlot (p.getTree(), 0);
     EXPECT_FLOAT_EQ (realValue (p, "bypass"), 1.0f);
-    EXPECT_EQ (p.getPresetName(), "Alpha");
+    EXPECT_EQ (velmor::state::readPresetName (p.getTree().state), "Alpha");
     EXPECT_EQ (p.getViewState().getScopeTab(), 0);
     EXPECT_TRUE (p.getViewState().isExpanded());
     EXPECT_DOUBLE_EQ (p.getViewState().getScale(), 1.75);
 
     root().setProperty (ids::uiScale, 0.75, nullptr);
-    p.selectSlot (1);
+    p.getAbSlots().selectSlot (p.getTree(), 1);
     EXPECT_FLOAT_EQ (realValue (p, "bypass"), 0.0f);
-    EXPECT_EQ (p.getPresetName(), "Beta");
+    EXPECT_EQ (velmor::state::readPresetName (p.getTree().state), "Beta");
     EXPECT_EQ (p.getViewState().getScopeTab(), 1);
     EXPECT_DOUBLE_EQ (p.getViewState().getScale(), 0.75);
 
@@ -120,12 +122,12 @@ TEST (AbCompare, SwitchClearsTheHistoryAndLeavesNothingToUndo)
 {
     VelmorAudioProcessor p;
     setRealValue (p, "drive", 20.0f);
-    p.selectSlot (1);
+    p.getAbSlots().selectSlot (p.getTree(), 1);
     p.beginUndoTransaction();
     setRealValue (p, "drive", 30.0f);
     ASSERT_TRUE (p.canUndo());
 
-    p.selectSlot (0);
+    p.getAbSlots().selectSlot (p.getTree(), 0);
     EXPECT_FALSE (p.canUndo());
     EXPECT_FALSE (p.undo());
     EXPECT_FLOAT_EQ (realValue (p, "drive"), 20.0f);
@@ -190,7 +192,7 @@ TEST (Undo, RootPropertiesNeverEnterTheHistory)
     VelmorAudioProcessor p;
     const auto file = juce::File::createTempFile (".vpreset");
     p.beginUndoTransaction();
-    ASSERT_TRUE (p.savePresetFile (file));
+    ASSERT_TRUE (velmor::savePresetFile (p.getTree(), file).wasOk());
     p.getTree().state.setProperty (ids::expanded, true, nullptr);
     EXPECT_FALSE (p.canUndo());
     file.deleteFile();

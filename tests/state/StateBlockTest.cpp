@@ -1,5 +1,6 @@
 #include "StateTestSupport.h"
 #include "state/StateBlock.h"
+#include "state/StateTree.h"
 
 #include <gtest/gtest.h>
 
@@ -44,7 +45,7 @@ TEST (StateBlock, RoundTripRestoresEveryParameterAndTheRootProperties)
     for (const char* id : { "bypass", "delta", "guard" })
         EXPECT_NE (realValue (restored, id), defaultValue (restored, id)) << id;
 
-    EXPECT_EQ (restored.getPresetName(), "Snare Crack");
+    EXPECT_EQ (velmor::state::readPresetName (restored.getTree().state), "Snare Crack");
     EXPECT_TRUE (restored.getViewState().isExpanded());
     EXPECT_DOUBLE_EQ (restored.getViewState().getScale(), 1.5);
     EXPECT_EQ (restored.getViewState().getScopeTab(), 0);
@@ -57,7 +58,7 @@ TEST (StateBlock, FreshInstanceRootPropertiesAndTheirReaders)
     const auto& root = p.getTree().state;
     EXPECT_FALSE (root.hasProperty (ids::presetName));
     EXPECT_FALSE (root.hasProperty (ids::scopeTab));
-    EXPECT_EQ (p.getPresetName(), "");
+    EXPECT_EQ (velmor::state::readPresetName (p.getTree().state), "");
     EXPECT_FALSE (p.getViewState().isExpanded());
     EXPECT_DOUBLE_EQ (p.getViewState().getScale(), 1.0);
     EXPECT_EQ (p.getViewState().getScopeTab(), 2);
@@ -141,7 +142,7 @@ TEST (StateBlock, RefusedBlocksLeaveTheStateExactlyAsItWas)
     // The same fixture accepted when nothing is wrong with it.
     restoreState (p, good);
     EXPECT_FLOAT_EQ (realValue (p, "drive"), 3.0f);
-    EXPECT_EQ (p.getPresetName(), "After");
+    EXPECT_EQ (velmor::state::readPresetName (p.getTree().state), "After");
 }
 
 TEST (StateBlock, StoredLengthLongerThanTheBlockReadsWhatIsThere)
@@ -224,7 +225,7 @@ TEST (StateBlock, NeverCarriesTheAbSlotsAndRestoreLeavesThemAlone)
 {
     VelmorAudioProcessor p;
     setRealValue (p, "drive", 20.0f);
-    p.selectSlot (1);
+    p.getAbSlots().selectSlot (p.getTree(), 1);
     setRealValue (p, "drive", 30.0f);
     const auto block = saveState (p);
     const auto saved = velmor::state::readStateBlock (block.getData(), (int) block.getSize());
@@ -233,15 +234,15 @@ TEST (StateBlock, NeverCarriesTheAbSlotsAndRestoreLeavesThemAlone)
 
     VelmorAudioProcessor other;
     restoreState (other, block);
-    EXPECT_EQ (other.currentSlot(), 0);
-    other.selectSlot (1); // never filled in this instance: nothing comes from the block
+    EXPECT_EQ (other.getAbSlots().currentSlot(), 0);
+    other.getAbSlots().selectSlot (other.getTree(), 1); // never filled in this instance: nothing comes from the block
     EXPECT_FLOAT_EQ (realValue (other, "drive"), 30.0f);
 
     // Restoring into p keeps both of its slots and its selection.
     VelmorAudioProcessor fresh;
     restoreState (p, saveState (fresh));
-    EXPECT_EQ (p.currentSlot(), 1);
+    EXPECT_EQ (p.getAbSlots().currentSlot(), 1);
     EXPECT_FLOAT_EQ (realValue (p, "drive"), 12.0f);
-    p.selectSlot (0);
+    p.getAbSlots().selectSlot (p.getTree(), 0);
     EXPECT_FLOAT_EQ (realValue (p, "drive"), 20.0f);
 }

@@ -55,10 +55,10 @@ TEST_F (ViewStateTest, FollowsAStateRestoreAndAnAbSwitch)
     EXPECT_EQ (view.getScopeTab(), 0);
 
     // A/B keeps the window as it is but brings the slot's scope tab.
-    processor.selectSlot (1);
+    processor.getAbSlots().selectSlot (processor.getTree(), 1);
     view.setScopeTab (2);
     const int before = listener.calls;
-    processor.selectSlot (0);
+    processor.getAbSlots().selectSlot (processor.getTree(), 0);
     EXPECT_EQ (view.getScopeTab(), 0);
     EXPECT_GT (listener.calls, before);
 }
