@@ -6,7 +6,7 @@
 # run-time preloaded into an uninstrumented build instead.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh
+scripts/setup.sh test
 
 build=${VELMOR_ASAN_BUILD:-build-asan}
 source scripts/sanitized-build.sh

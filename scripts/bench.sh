@@ -14,7 +14,7 @@ parts=("$@")
 build="${BUILD_DIR:-build}"
 jobs="${JOBS:-2}"
 
-scripts/setup.sh
+scripts/setup.sh bench
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELMOR_BUILD_BENCH=ON >/dev/null
 
 targets=()

@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 deps=/opt/velmor/mingw-deps
-[ -f "$deps/lib/libpng.a" ] || { echo "build-windows: run scripts/setup.sh first (as root)" >&2; exit 1; }
+[ -f "$deps/lib/libpng.a" ] || { echo "build-windows: run scripts/setup.sh test first (as root)" >&2; exit 1; }
 cmake -S . -B build-win -G Ninja -Wno-dev \
     -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release \
     -DVELMOR_WINDOWS_DEPS="$deps" -DVELMOR_BUILD_TESTS=OFF -DVELMOR_BUILD_BENCH=OFF >/dev/null

@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 target=${1:?usage: scripts/fuzz.sh state_block|preset_file [RUNS]}
 runs=${2:-100000}
 case "$target" in state_block|preset_file) ;; *) echo "fuzz: unknown target $target" >&2; exit 2 ;; esac
-scripts/setup.sh
+scripts/setup.sh test
 
 build=${VELMOR_FUZZ_BUILD:-build-fuzz}
 CC=clang-14 CXX=clang++-14 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

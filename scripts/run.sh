@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# The main job: set up, build the plug-ins and the renderer (not the tests), install them for
-# this user (cmake --install: ~/.vst3, ~/.lv2, ~/.local/bin), and render the demo through the
-# installed VST3 (and once more with the console drive on).
+# The main job: set up (only the packages this needs), build the plug-ins and the renderer (not
+# the tests), install them for this user (cmake --install: ~/.vst3, ~/.lv2, ~/.local/bin), and
+# render the demo through the installed VST3 (and once more with the console drive on).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh
-scripts/build.sh --target Velmor_VST3 Velmor_LV2 velmor-render
+scripts/setup.sh run
+# The tests are not built here, so their packages are not needed (scripts/test.sh turns them on).
+VELMOR_CMAKE_ARGS="${VELMOR_CMAKE_ARGS:-} -DVELMOR_BUILD_TESTS=OFF" \
+  scripts/build.sh --target Velmor_VST3 Velmor_LV2 velmor-render
 cmake --install build
 
 mkdir -p out

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test (CTest). A private Xvfb display serves the tests that
+# Sets up (every package the tests need), builds and runs every test (CTest). A private Xvfb display serves the tests that
 # need one.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh
+scripts/setup.sh test
 
 # The Windows build and its Wine checks join the run whenever the MinGW toolchain is there
 # (the setup installs it).
@@ -12,7 +12,7 @@ if command -v x86_64-w64-mingw32-g++-posix >/dev/null; then
   export VELMOR_CMAKE_ARGS="-DVELMOR_WINDOWS_BUILD=$PWD/build-win"
 fi
 # Warnings in our own code fail the build here (the framework's are silenced).
-export VELMOR_CMAKE_ARGS="${VELMOR_CMAKE_ARGS:-} -DVELMOR_WERROR=ON"
+export VELMOR_CMAKE_ARGS="${VELMOR_CMAKE_ARGS:-} -DVELMOR_WERROR=ON -DVELMOR_BUILD_TESTS=ON"
 scripts/build.sh
 
 source scripts/xvfb.sh

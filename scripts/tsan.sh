@@ -4,7 +4,7 @@
 # for the editor they open). Extra arguments go to ctest.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh
+scripts/setup.sh test
 
 build=${VELMOR_TSAN_BUILD:-build-tsan}
 source scripts/sanitized-build.sh
