@@ -1,4 +1,5 @@
 #include "DisplayTestSupport.h"
+#include "UiTestSupport.h"
 
 #include "EqBands.h"
 #include "plugin/VelmorAudioProcessor.h"
@@ -11,21 +12,10 @@
 #include <cmath>
 
 using namespace displaytest;
+using velmor::test::GestureCount;
 
 namespace
 {
-// Counts change gestures on one parameter.
-struct GestureCount : juce::AudioProcessorParameter::Listener
-{
-    explicit GestureCount (juce::AudioProcessorParameter& p) : param (p) { param.addListener (this); }
-    ~GestureCount() override { param.removeListener (this); }
-    void parameterValueChanged (int, float) override { ++changes; }
-    void parameterGestureChanged (int, bool starting) override { ++(starting ? begins : ends); }
-
-    juce::AudioProcessorParameter& param;
-    int begins = 0, ends = 0, changes = 0;
-};
-
 // The Visor's EQ page: 206 x 186, plot height 174.
 struct EqCurveViewTest : ::testing::Test
 {

@@ -10,18 +10,6 @@ namespace
 {
 namespace param = velmor::param;
 
-// Counts change gestures on one parameter.
-struct Gestures : juce::AudioProcessorParameter::Listener
-{
-    explicit Gestures (juce::AudioProcessorParameter& p) : parameter (p) { parameter.addListener (this); }
-    ~Gestures() override { parameter.removeListener (this); }
-    void parameterValueChanged (int, float) override { ++changes; }
-    void parameterGestureChanged (int, bool starting) override { ++(starting ? begins : ends); }
-
-    juce::AudioProcessorParameter& parameter;
-    int begins = 0, ends = 0, changes = 0;
-};
-
 struct ParameterAccessTest : ::testing::Test
 {
     VelmorAudioProcessor processor;
@@ -31,7 +19,7 @@ struct ParameterAccessTest : ::testing::Test
 
 TEST_F (ParameterAccessTest, WriteIsOneGestureSnappedIntoTheRange)
 {
-    Gestures ratio (*processor.getTree().getParameter ("comp_ratio"));
+    GestureCount ratio (*processor.getTree().getParameter ("comp_ratio"));
     access.write (param::comp_ratio, 300.0f);
     EXPECT_EQ (ratio.begins, 1);
     EXPECT_EQ (ratio.ends, 1);
