@@ -152,35 +152,6 @@ void VelmorAudioProcessor::setStateInformation (const void* data, int sizeInByte
     });
 }
 
-void VelmorAudioProcessor::beginUndoTransaction()
-{
-    velmor::beginEditTransaction (tree);
-}
-
-bool VelmorAudioProcessor::undo()
-{
-    velmor::flushParameterEdits (tree);
-    return undoManager.undo();
-}
-
-bool VelmorAudioProcessor::redo()
-{
-    velmor::flushParameterEdits (tree);
-    return undoManager.redo();
-}
-
-bool VelmorAudioProcessor::canUndo()
-{
-    velmor::flushParameterEdits (tree);
-    return undoManager.canUndo();
-}
-
-bool VelmorAudioProcessor::canRedo()
-{
-    velmor::flushParameterEdits (tree);
-    return undoManager.canRedo();
-}
-
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
     return new VelmorAudioProcessor();

@@ -63,14 +63,6 @@ public:
     // A/B compare (message thread), over this processor's tree.
     velmor::AbSlots& getAbSlots() noexcept { return abSlots; }
 
-    // Undo steps. Use these rather than the undo manager directly: they first hand pending
-    // parameter changes to the history, so a step holds exactly the edits made within it.
-    void beginUndoTransaction();
-    bool undo();
-    bool redo();
-    bool canUndo();
-    bool canRedo();
-
 private:
     float raw (velmor::ParamIndex index) const noexcept
     {

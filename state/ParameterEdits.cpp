@@ -17,4 +17,28 @@ void beginEditTransaction (juce::AudioProcessorValueTreeState& tree)
         tree.undoManager->beginNewTransaction();
 }
 
+bool undo (juce::AudioProcessorValueTreeState& tree)
+{
+    flushParameterEdits (tree);
+    return tree.undoManager != nullptr && tree.undoManager->undo();
+}
+
+bool redo (juce::AudioProcessorValueTreeState& tree)
+{
+    flushParameterEdits (tree);
+    return tree.undoManager != nullptr && tree.undoManager->redo();
+}
+
+bool canUndo (juce::AudioProcessorValueTreeState& tree)
+{
+    flushParameterEdits (tree);
+    return tree.undoManager != nullptr && tree.undoManager->canUndo();
+}
+
+bool canRedo (juce::AudioProcessorValueTreeState& tree)
+{
+    flushParameterEdits (tree);
+    return tree.undoManager != nullptr && tree.undoManager->canRedo();
+}
+
 } // namespace velmor

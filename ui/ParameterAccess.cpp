@@ -1,6 +1,7 @@
 #include "ParameterAccess.h"
 
 #include "plugin/VelmorAudioProcessor.h"
+#include "state/ParameterEdits.h"
 #include "state/PresetRecall.h"
 #include "state/StateTree.h"
 
@@ -90,11 +91,11 @@ std::unique_ptr<juce::ButtonParameterAttachment> ParameterAccess::bind (juce::Bu
     return std::make_unique<juce::ButtonParameterAttachment> (parameter (handle), button, tree.undoManager);
 }
 
-void ParameterAccess::beginUndoStep() { processor.beginUndoTransaction(); }
-bool ParameterAccess::undo() { return processor.undo(); }
-bool ParameterAccess::redo() { return processor.redo(); }
-bool ParameterAccess::canUndo() { return processor.canUndo(); }
-bool ParameterAccess::canRedo() { return processor.canRedo(); }
+void ParameterAccess::beginUndoStep() { velmor::beginEditTransaction (tree); }
+bool ParameterAccess::undo() { return velmor::undo (tree); }
+bool ParameterAccess::redo() { return velmor::redo (tree); }
+bool ParameterAccess::canUndo() { return velmor::canUndo (tree); }
+bool ParameterAccess::canRedo() { return velmor::canRedo (tree); }
 
 void ParameterAccess::resetToInit() { velmor::resetToInit (tree); }
 bool ParameterAccess::loadPreset (const juce::File& file) { return velmor::loadPresetFile (tree, file); }

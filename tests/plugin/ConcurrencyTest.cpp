@@ -6,6 +6,7 @@
 #include "ProcessorFixture.h"
 #include "ui/VelmorAudioProcessorEditor.h"
 #include "state/PresetRecall.h"
+#include "state/ParameterEdits.h"
 
 #include <gtest/gtest.h>
 
@@ -188,11 +189,11 @@ TEST (Concurrency, SlotsUndoAndPresetsOnMessageThreadWhileProcessing)
     const auto presetFile = juce::File::createTempFile (".vpreset");
     for (int i = 0; i < 20; ++i)
     {
-        p.beginUndoTransaction();
+        velmor::beginEditTransaction (p.getTree());
         setReal (p, "drive", (float) (i % 24));
         p.getAbSlots().selectSlot (p.getTree(), i % 2);
         p.getAbSlots().copyToOtherSlot (p.getTree());
-        p.undo();
+        velmor::undo (p.getTree());
         if (i % 5 == 0)
         {
             velmor::resetToInit (p.getTree());

@@ -1,6 +1,7 @@
 #include "StateTestSupport.h"
 #include "state/PresetRecall.h"
 #include "state/StateTree.h"
+#include "state/ParameterEdits.h"
 
 #include <gtest/gtest.h>
 
@@ -35,22 +36,22 @@ TEST (AbCompare, FirstVisitChangesNothingAndClearsTheHistory)
     VelmorAudioProcessor p;
     setEveryParameterAwayFromDefault (p);
     const auto before = allValues (p);
-    ASSERT_TRUE (p.canUndo());
+    ASSERT_TRUE (velmor::canUndo (p.getTree()));
 
     p.getAbSlots().selectSlot (p.getTree(), 1);
     EXPECT_EQ (allValues (p), before);
-    EXPECT_FALSE (p.canUndo());
-    EXPECT_FALSE (p.canRedo());
+    EXPECT_FALSE (velmor::canUndo (p.getTree()));
+    EXPECT_FALSE (velmor::canRedo (p.getTree()));
 }
 
 TEST (AbCompare, SelectingTheCurrentSlotKeepsTheHistory)
 {
     VelmorAudioProcessor p;
-    p.beginUndoTransaction();
+    velmor::beginEditTransaction (p.getTree());
     setRealValue (p, "drive", 25.0f);
     p.getAbSlots().selectSlot (p.getTree(), 0);
-    EXPECT_TRUE (p.canUndo());
-    EXPECT_TRUE (p.undo());
+    EXPECT_TRUE (velmor::canUndo (p.getTree()));
+    EXPECT_TRUE (velmor::undo (p.getTree()));
     EXPECT_FLOAT_EQ (realValue (p, "drive"), 12.0f);
 }
 
@@ -58,14 +59,14 @@ TEST (AbCompare, CopyToOtherSlotChangesNothingLive)
 {
     VelmorAudioProcessor p;
     setRealValue (p, "drive", 20.0f);
-    p.beginUndoTransaction();
+    velmor::beginEditTransaction (p.getTree());
     setRealValue (p, "lf_gain", 5.0f);
     const auto live = allValues (p);
 
     p.getAbSlots().copyToOtherSlot (p.getTree());
     EXPECT_EQ (allValues (p), live);
     EXPECT_EQ (p.getAbSlots().currentSlot(), 0);
-    EXPECT_TRUE (p.canUndo());
+    EXPECT_TRUE (velmor::canUndo (p.getTree()));
 
     setRealValue (p, "drive", 3.0f); // after the copy: only in A
     p.getAbSlots().selectSlot (p.getTree(), 1);
@@ -123,13 +124,13 @@ TEST (AbCompare, SwitchClearsTheHistoryAndLeavesNothingToUndo)
     VelmorAudioProcessor p;
     setRealValue (p, "drive", 20.0f);
     p.getAbSlots().selectSlot (p.getTree(), 1);
-    p.beginUndoTransaction();
+    velmor::beginEditTransaction (p.getTree());
     setRealValue (p, "drive", 30.0f);
-    ASSERT_TRUE (p.canUndo());
+    ASSERT_TRUE (velmor::canUndo (p.getTree()));
 
     p.getAbSlots().selectSlot (p.getTree(), 0);
-    EXPECT_FALSE (p.canUndo());
-    EXPECT_FALSE (p.undo());
+    EXPECT_FALSE (velmor::canUndo (p.getTree()));
+    EXPECT_FALSE (velmor::undo (p.getTree()));
     EXPECT_FLOAT_EQ (realValue (p, "drive"), 20.0f);
 }
 
@@ -139,7 +140,7 @@ TEST (Undo, DragIsOneStepAndRedoBringsItBack)
     setRealValue (p, "lf_gain", 0.0f);
 
     // Mouse-down, then a drag whose values the tree flushes now and then, as its timer would.
-    p.beginUndoTransaction();
+    velmor::beginEditTransaction (p.getTree());
     for (int step = 1; step <= 10; ++step)
     {
         setRealValue (p, "lf_gain", (float) step);
@@ -149,15 +150,15 @@ TEST (Undo, DragIsOneStepAndRedoBringsItBack)
     // Automation arriving without a mouse-down joins the open step.
     setRealValue (p, "output", -6.0f);
 
-    ASSERT_TRUE (p.undo());
+    ASSERT_TRUE (velmor::undo (p.getTree()));
     EXPECT_FLOAT_EQ (realValue (p, "lf_gain"), 0.0f);
     EXPECT_FLOAT_EQ (realValue (p, "output"), 0.0f);
-    EXPECT_FALSE (p.canUndo());
+    EXPECT_FALSE (velmor::canUndo (p.getTree()));
 
-    ASSERT_TRUE (p.redo());
+    ASSERT_TRUE (velmor::redo (p.getTree()));
     EXPECT_FLOAT_EQ (realValue (p, "lf_gain"), 10.0f);
     EXPECT_FLOAT_EQ (realValue (p, "output"), -6.0f);
-    EXPECT_FALSE (p.canRedo());
+    EXPECT_FALSE (velmor::canRedo (p.getTree()));
 }
 
 TEST (Undo, StepsUndoInOrderAndANewChangeDropsTheRedo)
@@ -166,24 +167,24 @@ TEST (Undo, StepsUndoInOrderAndANewChangeDropsTheRedo)
     const std::pair<const char*, float> gestures[] = { { "drive", 20.0f }, { "bypass", 1.0f }, { "hpf", 80.0f } };
     for (auto [id, value] : gestures)
     {
-        p.beginUndoTransaction();
+        velmor::beginEditTransaction (p.getTree());
         setRealValue (p, id, value);
     }
 
-    ASSERT_TRUE (p.undo());
+    ASSERT_TRUE (velmor::undo (p.getTree()));
     EXPECT_FLOAT_EQ (realValue (p, "hpf"), 0.0f);
-    ASSERT_TRUE (p.undo());
+    ASSERT_TRUE (velmor::undo (p.getTree()));
     EXPECT_FLOAT_EQ (realValue (p, "bypass"), 0.0f); // monitoring parameters are steps like any other
     EXPECT_FLOAT_EQ (realValue (p, "drive"), 20.0f);
-    EXPECT_TRUE (p.canRedo());
+    EXPECT_TRUE (velmor::canRedo (p.getTree()));
 
-    p.beginUndoTransaction();
+    velmor::beginEditTransaction (p.getTree());
     setRealValue (p, "drive", 5.0f);
-    EXPECT_FALSE (p.canRedo());
-    EXPECT_FALSE (p.redo());
+    EXPECT_FALSE (velmor::canRedo (p.getTree()));
+    EXPECT_FALSE (velmor::redo (p.getTree()));
     EXPECT_FLOAT_EQ (realValue (p, "bypass"), 0.0f);
 
-    ASSERT_TRUE (p.undo());
+    ASSERT_TRUE (velmor::undo (p.getTree()));
     EXPECT_FLOAT_EQ (realValue (p, "drive"), 20.0f);
 }
 
@@ -191,9 +192,9 @@ TEST (Undo, RootPropertiesNeverEnterTheHistory)
 {
     VelmorAudioProcessor p;
     const auto file = juce::File::createTempFile (".vpreset");
-    p.beginUndoTransaction();
+    velmor::beginEditTransaction (p.getTree());
     ASSERT_TRUE (velmor::savePresetFile (p.getTree(), file).wasOk());
     p.getTree().state.setProperty (ids::expanded, true, nullptr);
-    EXPECT_FALSE (p.canUndo());
+    EXPECT_FALSE (velmor::canUndo (p.getTree()));
     file.deleteFile();
 }

@@ -6,6 +6,7 @@
 #include "state/PresetRecall.h"
 #include "state/StateTree.h"
 #include "state/PresetsFolder.h"
+#include "state/ParameterEdits.h"
 
 #include <gtest/gtest.h>
 
@@ -221,10 +222,10 @@ TEST_F (PresetTest, LoadingNeverTouchesMonitoringOrViewAndIsOneUndoStep)
     EXPECT_FALSE (p.getTree().state.hasProperty (ids::scopeTab));
     EXPECT_FALSE (p.getTree().state.hasProperty (ids::stateVersion));
 
-    ASSERT_TRUE (p.undo());
+    ASSERT_TRUE (velmor::undo (p.getTree()));
     EXPECT_EQ (allValues (p), before);
-    EXPECT_FALSE (p.canUndo());
-    ASSERT_TRUE (p.redo());
+    EXPECT_FALSE (velmor::canUndo (p.getTree()));
+    ASSERT_TRUE (velmor::redo (p.getTree()));
     EXPECT_FLOAT_EQ (realValue (p, "drive"), realValue (saver, "drive"));
 }
 
@@ -301,9 +302,9 @@ TEST_F (PresetTest, InitResetsSoundParametersInOneUndoStep)
     p.getTree().state.setProperty (ids::presetName, "Kick", nullptr);
 
     // An earlier gesture that the tree has not flushed yet must stay a step of its own.
-    p.beginUndoTransaction();
+    velmor::beginEditTransaction (p.getTree());
     setRealValue (p, "lf_gain", 4.0f);
-    p.beginUndoTransaction();
+    velmor::beginEditTransaction (p.getTree());
     setEveryParameterAwayFromDefault (p);
     const auto edited = allValues (p);
 
@@ -319,9 +320,9 @@ TEST_F (PresetTest, InitResetsSoundParametersInOneUndoStep)
     EXPECT_EQ (velmor::state::readPresetName (p.getTree().state), "");
     EXPECT_TRUE (p.getViewState().isExpanded());
 
-    ASSERT_TRUE (p.undo());
+    ASSERT_TRUE (velmor::undo (p.getTree()));
     EXPECT_EQ (allValues (p), edited);
-    ASSERT_TRUE (p.undo());
+    ASSERT_TRUE (velmor::undo (p.getTree()));
     EXPECT_FLOAT_EQ (realValue (p, "lf_gain"), 4.0f);
     EXPECT_FLOAT_EQ (realValue (p, "drive"), 12.0f);
 }
@@ -471,9 +472,9 @@ TEST_F (PresetTest, FactoryPresetsLoadLikeFilesAndSavingMakesAUserPreset)
         EXPECT_EQ (velmor::state::readPresetName (p.getTree().state), preset.name);
         EXPECT_TRUE (p.getViewState().isExpanded());
 
-        ASSERT_TRUE (p.undo());
+        ASSERT_TRUE (velmor::undo (p.getTree()));
         EXPECT_EQ (allValues (p), before);
-        ASSERT_TRUE (p.redo());
+        ASSERT_TRUE (velmor::redo (p.getTree()));
     }
     EXPECT_FALSE (velmor::loadFactoryPreset (p.getTree(), -1));
     EXPECT_FALSE (velmor::loadFactoryPreset (p.getTree(), (int) presets.size()));

@@ -1,6 +1,7 @@
 #include "StateTestSupport.h"
 #include "state/StateBlock.h"
 #include "state/StateTree.h"
+#include "state/ParameterEdits.h"
 
 #include <gtest/gtest.h>
 
@@ -209,16 +210,16 @@ TEST (StateBlock, RestoreClearsTheUndoHistoryAndLeavesItEmpty)
     const auto block = saveState (source);
 
     VelmorAudioProcessor p;
-    p.beginUndoTransaction();
+    velmor::beginEditTransaction (p.getTree());
     setRealValue (p, "drive", 25.0f);
-    ASSERT_TRUE (p.canUndo());
+    ASSERT_TRUE (velmor::canUndo (p.getTree()));
 
     restoreState (p, block);
-    EXPECT_FALSE (p.canUndo());
+    EXPECT_FALSE (velmor::canUndo (p.getTree()));
     // Even a value the parameter had to snap leaves nothing to undo.
     restoreState (p, blockFromXmlText (stateXml ("STATE", "", "<PARAM id=\"hpf\" value=\"12\"/>")));
     EXPECT_FLOAT_EQ (realValue (p, "hpf"), 20.0f);
-    EXPECT_FALSE (p.canUndo());
+    EXPECT_FALSE (velmor::canUndo (p.getTree()));
 }
 
 TEST (StateBlock, NeverCarriesTheAbSlotsAndRestoreLeavesThemAlone)

@@ -4,6 +4,7 @@
 #include "ui/LangTooltipWindow.h"
 #include "state/SettingsFile.h"
 #include "state/PresetsFolder.h"
+#include "state/ParameterEdits.h"
 
 #include <gtest/gtest.h>
 
@@ -363,7 +364,7 @@ TEST (UndoRedo, ButtonsFollowEditsMadeOutsideTheEditor)
     f.tick();
     EXPECT_TRUE (f.find<juce::Button> ("undo").isEnabled()) << "an idle tick keeps what it knew";
 
-    f.processor.undo();
+    velmor::undo (f.processor.getTree());
     f.tick();
     EXPECT_FALSE (f.find<juce::Button> ("undo").isEnabled());
     EXPECT_TRUE (f.find<juce::Button> ("redo").isEnabled());
