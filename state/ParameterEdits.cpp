@@ -17,28 +17,19 @@ void beginEditTransaction (juce::AudioProcessorValueTreeState& tree)
         tree.undoManager->beginNewTransaction();
 }
 
-bool undo (juce::AudioProcessorValueTreeState& tree)
+namespace
 {
-    flushParameterEdits (tree);
-    return tree.undoManager != nullptr && tree.undoManager->undo();
-}
+    template <typename Ask>
+    bool afterFlush (juce::AudioProcessorValueTreeState& tree, Ask&& ask)
+    {
+        flushParameterEdits (tree);
+        return tree.undoManager != nullptr && ask (*tree.undoManager);
+    }
+} // namespace
 
-bool redo (juce::AudioProcessorValueTreeState& tree)
-{
-    flushParameterEdits (tree);
-    return tree.undoManager != nullptr && tree.undoManager->redo();
-}
-
-bool canUndo (juce::AudioProcessorValueTreeState& tree)
-{
-    flushParameterEdits (tree);
-    return tree.undoManager != nullptr && tree.undoManager->canUndo();
-}
-
-bool canRedo (juce::AudioProcessorValueTreeState& tree)
-{
-    flushParameterEdits (tree);
-    return tree.undoManager != nullptr && tree.undoManager->canRedo();
-}
+bool undo (juce::AudioProcessorValueTreeState& tree) { return afterFlush (tree, [] (juce::UndoManager& u) { return u.undo(); }); }
+bool redo (juce::AudioProcessorValueTreeState& tree) { return afterFlush (tree, [] (juce::UndoManager& u) { return u.redo(); }); }
+bool canUndo (juce::AudioProcessorValueTreeState& tree) { return afterFlush (tree, [] (juce::UndoManager& u) { return u.canUndo(); }); }
+bool canRedo (juce::AudioProcessorValueTreeState& tree) { return afterFlush (tree, [] (juce::UndoManager& u) { return u.canRedo(); }); }
 
 } // namespace velmor
