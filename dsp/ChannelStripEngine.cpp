@@ -1,5 +1,6 @@
 #include "ChannelStripEngine.h"
 #include "DspMath.h"
+#include "Lanes.h"
 
 #include "Smoothing.h"
 
@@ -24,6 +25,8 @@ void ChannelStripEngine::prepare (double sr, int blockSize)
         path = bestProcessingPath();
 
     const PrepareSpec spec { sr, maxBlockSize, path };
+    peakScan = pickForPath<PeakScan> (path, &largestMagnitude<double>, &largestMagnitude<StereoLanes>);
+    allFiniteIn = pickForPath<FiniteScan> (path, &allFinite<double>, &allFinite<StereoLanes>);
     eqBank.prepare (spec);
     gate.prepare (spec);
     transientShaper.prepare (spec);
@@ -46,8 +49,13 @@ void ChannelStripEngine::prepare (double sr, int blockSize)
     matchGains.assign (blockLength, 1.0);
     outputGains.assign (blockLength, 1.0);
 
-    rampStep = 1.0 / (0.005 * sr);
-    smoothCoeff = 1.0 - std::exp (-1.0 / (0.02 * sr));
+    const double rampStep = 1.0 / (0.005 * sr);
+    const double glideCoeff = 1.0 - std::exp (-1.0 / (0.02 * sr));
+    for (auto* glide : { &inputGain, &outputGain, &driveDb })
+        glide->setRate (glideCoeff);
+    for (auto* ramp : { &monoMix, &gateMix, &compMix, &bypassMix, &deltaMix, &consoleMix, &routingFade })
+        ramp->setRate (rampStep);
+    polarityGain.setRate (2.0 * rampStep);
     initialised = false;
 }
 
@@ -108,13 +116,21 @@ void ChannelStripEngine::configureStages (const ChannelStripParams& p) noexcept
     if (! sameBits (p.input, inputTargetDb))
     {
         inputTargetDb = p.input;
-        inputGainTarget = dbToGain (p.input);
+        inputGain.setTarget (dbToGain (p.input));
     }
     if (! sameBits (p.output, outputTargetDb))
     {
         outputTargetDb = p.output;
-        outputGainTarget = dbToGain (p.output);
+        outputGain.setTarget (dbToGain (p.output));
     }
+    driveDb.setTarget (p.drive);
+    polarityGain.setTarget (p.polarity ? -1.0 : 1.0);
+    monoMix.setTarget (onOff (p.mono));
+    gateMix.setTarget (onOff (p.gate.gate_on));
+    compMix.setTarget (onOff (p.comp.on));
+    bypassMix.setTarget (onOff (p.bypass));
+    deltaMix.setTarget (onOff (p.delta));
+    consoleMix.setTarget (onOff (p.console));
 }
 
 void ChannelStripEngine::resetStages() noexcept
@@ -131,20 +147,13 @@ void ChannelStripEngine::resetStages() noexcept
 
 void ChannelStripEngine::jumpToTargets() noexcept
 {
-    const auto& p = params;
-    inputGain = inputGainTarget;
-    outputGain = outputGainTarget;
-    driveDb = p.drive;
-    consoleMix = onOff (p.console);
-    polarityGain = p.polarity ? -1.0 : 1.0;
-    monoMix = onOff (p.mono);
-    gateMix = onOff (p.gate.gate_on);
-    compMix = onOff (p.comp.on);
-    bypassMix = onOff (p.bypass);
-    deltaMix = onOff (p.delta);
-    dynBeforeEqActive = p.dyn_before_eq;
-    scIntActive = p.comp.scInt;
-    routingFade = 1.0;
+    for (auto* smoothed : { &inputGain, &outputGain, &driveDb })
+        smoothed->jumpToTarget();
+    for (auto* smoothed : { &polarityGain, &monoMix, &gateMix, &compMix, &bypassMix, &deltaMix, &consoleMix })
+        smoothed->jumpToTarget();
+    dynBeforeEqActive = params.dyn_before_eq;
+    scIntActive = params.comp.scInt;
+    routingFade.jumpTo (1.0);
 }
 
 void ChannelStripEngine::process (double* left, double* right, int numSamples) noexcept
@@ -174,40 +183,45 @@ void ChannelStripEngine::process (double* left, double* right, int numSamples) n
     }
 
     BlockLevels levels;
-    const bool inputSettled = inputGain == inputGainTarget && polarityGain == (params.polarity ? -1.0 : 1.0)
-                              && monoMix == onOff (params.mono);
+    const bool inputSettled = inputGain.isSettled() && polarityGain.isSettled() && monoMix.isSettled();
 
-    for (int i = 0; i < n; ++i)
-    {
-        // A non-finite sample would stay in every recursive state (filters, detectors, delay
-        // lines) until the next reset; it is processed as silence instead, but still counted as
-        // sound above so the engine does not fall asleep on it.
-        if (! std::isfinite (left[i]))
-            left[i] = 0.0;
-        if (! std::isfinite (right[i]))
-            right[i] = 0.0;
+    // A non-finite sample would stay in every recursive state (filters, detectors, delay lines)
+    // until the next reset; it is processed as silence instead, but still counted as sound above
+    // so the engine does not fall asleep on it.
+    for (auto* channel : { left, right })
+        if (! allFiniteIn (channel, n))
+            for (int i = 0; i < n; ++i)
+                channel[i] = std::isfinite (channel[i]) ? channel[i] : 0.0;
+    std::copy_n (left, n, dryL);
+    std::copy_n (right, n, dryR);
+    levels.inPeakL = peakScan (left, n);
+    levels.inPeakR = peakScan (right, n);
 
-        dryL[i] = left[i];
-        dryR[i] = right[i];
-        levels.inPeakL = std::max (levels.inPeakL, std::abs (left[i]));
-        levels.inPeakR = std::max (levels.inPeakR, std::abs (right[i]));
-
-        if (! inputSettled)
-        {
-            glideToward (inputGain, inputGainTarget, smoothCoeff);
-            rampToward (polarityGain, params.polarity ? -1.0 : 1.0, 2.0 * rampStep);
-            rampToward (monoMix, onOff (params.mono), rampStep);
-        }
-
-        const double g = polarityGain * inputGain;
-        const double l = g * left[i];
-        double r = g * right[i];
-        if (monoMix == 1.0)
+    const auto applyInput = [&left, &right] (int i, double gain, double mono) {
+        const double l = gain * left[i];
+        double r = gain * right[i];
+        if (mono == 1.0)
             r = l;
         else
-            r = r + (l - r) * monoMix;
+            r = r + (l - r) * mono;
         left[i] = l;
         right[i] = r;
+    };
+    if (inputSettled)
+    {
+        const double gain = polarityGain.getValue() * inputGain.getValue(), mono = monoMix.getValue();
+        for (int i = 0; i < n; ++i)
+            applyInput (i, gain, mono);
+    }
+    else
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            inputGain.next();
+            polarityGain.next();
+            monoMix.next();
+            applyInput (i, polarityGain.getValue() * inputGain.getValue(), monoMix.getValue());
+        }
     }
 
     if (scIntActive)
@@ -243,64 +257,52 @@ void ChannelStripEngine::process (double* left, double* right, int numSamples) n
 void ChannelStripEngine::runDynamics (double* left, double* right, const double* keyLeft,
                                       const double* keyRight, int n, BlockLevels& levels) noexcept
 {
+    // Nothing in a stage reads a later one, so each runs over the whole block in turn (the same
+    // operations per sample as one sample through all three).
     const bool gateOn = params.gate.gate_on;
     const bool compOn = params.comp.on;
     bool gateRan = false, compRan = false;
     double lowestGate = 0.0, lowestComp = 0.0;
 
-    // With the gate out for the whole block the shaper's detector input is known in advance.
-    const bool detectAhead = path != ProcessingPath::scalar && gateMix == 0.0 && ! gateOn;
-    if (detectAhead)
+    if (gateMix.getValue() > 0.0 || gateOn)
     {
-        transientShaper.detectBlock (left, right, n, detected.data());
-        // Gate and compressor out, shaper neutral: only the shaper's followers have work.
-        if (compMix == 0.0 && ! compOn && transientShaper.isNeutral())
+        for (int i = 0; i < n; ++i)
         {
-            transientShaper.followBlock (detected.data(), n);
-            levels.gateGainDb = levels.compGainDb = 0.0;
-            return;
+            if (gateMix.getValue() == 0.0)
+                gate.reset();
+            const double mix = gateMix.next();
+            double gl = left[i], gr = right[i];
+            const double gainDb = gate.processSample (gl, gr);
+            left[i] += (gl - left[i]) * mix;
+            right[i] += (gr - right[i]) * mix;
+            lowestGate = gateRan ? std::min (lowestGate, gainDb) : gainDb;
+            gateRan = true;
+            // Switched off, the gate stops where its mix lands on 0.
+            if (gateMix.getValue() == 0.0 && ! gateOn)
+                break;
         }
     }
 
-    for (int i = 0; i < n; ++i)
+    transientShaper.processBlock (left, right, n, detected.data());
+
+    if (compMix.getValue() > 0.0 || compOn)
     {
-        double l = left[i], r = right[i];
-
-        if (gateMix == 0.0 && gateOn)
-            gate.reset();
-        if (gateMix > 0.0 || gateOn)
+        for (int i = 0; i < n; ++i)
         {
-            rampToward (gateMix, onOff (gateOn), rampStep);
-            double gl = l, gr = r;
-            const double gainDb = gate.processSample (gl, gr);
-            l += (gl - l) * gateMix;
-            r += (gr - r) * gateMix;
-            lowestGate = gateRan ? std::min (lowestGate, gainDb) : gainDb;
-            gateRan = true;
-        }
-
-        if (detectAhead)
-            transientShaper.processDetected (detected[(size_t) i], l, r);
-        else
-            transientShaper.processSample (l, r);
-
-        if (compMix == 0.0 && compOn)
-            compressor.reset();
-        if (compMix > 0.0 || compOn)
-        {
-            rampToward (compMix, onOff (compOn), rampStep);
-            const double detL = keyLeft != nullptr ? keyLeft[i] : l;
-            const double detR = keyRight != nullptr ? keyRight[i] : r;
-            double cl = l, cr = r;
+            if (compMix.getValue() == 0.0)
+                compressor.reset();
+            const double mix = compMix.next();
+            const double detL = keyLeft != nullptr ? keyLeft[i] : left[i];
+            const double detR = keyRight != nullptr ? keyRight[i] : right[i];
+            double cl = left[i], cr = right[i];
             const double grDb = compressor.processSample (cl, cr, detL, detR);
-            l += (cl - l) * compMix;
-            r += (cr - r) * compMix;
+            left[i] += (cl - left[i]) * mix;
+            right[i] += (cr - right[i]) * mix;
             lowestComp = compRan ? std::min (lowestComp, grDb) : grDb;
             compRan = true;
+            if (compMix.getValue() == 0.0 && ! compOn)
+                break;
         }
-
-        left[i] = l;
-        right[i] = r;
     }
 
     levels.gateGainDb = gateRan ? lowestGate : 0.0;
@@ -313,84 +315,98 @@ void ChannelStripEngine::runOutputStage (double* left, double* right, int n, Blo
     // whole block in turn.
     runPreLimiter (left, right, n);
 
-    if (path == ProcessingPath::scalar)
-    {
-        double lowest = 0.0;
-        for (int i = 0; i < n; ++i)
-            lowest = std::min (lowest, limiter.processSample (left[i], right[i], ! params.guard));
-        levels.limiterGainDb = lowest;
-    }
-    else
-    {
-        // The smallest gain in dB is the dB of the smallest gain.
-        const double lowest = limiter.processBlock (left, right, n, ! params.guard);
-        levels.limiterGainDb = lowest >= 1.0 ? 0.0 : 20.0 * std::log10 (std::max (lowest, 1.0e-9));
-    }
+    // The smallest gain in dB is the dB of the smallest gain.
+    levels.limiterGainDb = SafetyLimiter::gainToDb (limiter.processBlock (left, right, n, ! params.guard));
 
     runDryMixes (left, right, n, levels);
 }
 
 void ChannelStripEngine::runPreLimiter (double* left, double* right, int n) noexcept
 {
-    // Glides and ramps at their targets stay there: the block skips them.
-    const bool settled = outputGain == outputGainTarget && driveDb == params.drive
-                         && consoleMix == onOff (params.console) && routingFade == 1.0
-                         && params.dyn_before_eq == dynBeforeEqActive && params.comp.scInt == scIntActive;
+    // The console and the routing fade at their targets stay there: the block skips them. The
+    // output gain only scales the end result, so it may move without taking them along.
+    routingFade.setTarget (routingPending() ? 0.0 : 1.0);
+    const bool settled = driveDb.isSettled() && consoleMix.isSettled() && routingFade.isSettled() && ! routingPending();
+    const bool outputSettled = outputGain.isSettled();
 
     // Console out, level match at rest, unity output: every step would multiply by exactly 1.
-    if (settled && consoleMix == 0.0 && ! params.level_match && outputGain == 1.0 && levelMatcher.skipWhileIdle (n))
+    if (settled && outputSettled && consoleMix.getValue() == 0.0 && ! params.level_match
+        && outputGain.getValue() == 1.0 && levelMatcher.skipWhileIdle (n))
         return;
 
-    for (int i = 0; i < n; ++i)
+    if (settled && consoleMix.getValue() != 0.0)
     {
-        if (! settled)
+        // Drive and mix held, the fade at exactly 1: each console stage over the block.
+        for (auto* stage : { &consoleDrive, &consoleBus })
         {
-            glideToward (outputGain, outputGainTarget, smoothCoeff);
-
-            const bool routingPending = params.dyn_before_eq != dynBeforeEqActive
-                                        || params.comp.scInt != scIntActive;
-            rampToward (routingFade, routingPending ? 0.0 : 1.0, rampStep);
-            if (routingPending && routingFade == 0.0)
+            const double drive = stage == &consoleDrive ? driveDb.getValue() : 0.0;
+            stage->processBlock (left, n, 0, drive, consoleMix.getValue());
+            stage->processBlock (right, n, 1, drive, consoleMix.getValue());
+        }
+    }
+    // Settled with the console out, each sample would only be multiplied by a fade of exactly 1.
+    else if (! settled)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            if (! settled)
             {
-                // Takes effect from the next block: this block's EQ and dynamics already ran.
-                dynBeforeEqActive = params.dyn_before_eq;
-                scIntActive = params.comp.scInt;
+                routingFade.setTarget (routingPending() ? 0.0 : 1.0);
+                routingFade.next();
+                if (routingPending() && routingFade.getValue() == 0.0)
+                {
+                    // Takes effect from the next block: this block's EQ and dynamics already ran.
+                    dynBeforeEqActive = params.dyn_before_eq;
+                    scIntActive = params.comp.scInt;
+                }
+
+                if (consoleMix.getValue() == 0.0 && params.console)
+                {
+                    consoleDrive.reset();
+                    consoleBus.reset();
+                }
+                consoleMix.next();
+                driveDb.next();
             }
 
-            if (consoleMix == 0.0 && params.console)
+            double l = left[i], r = right[i];
+            const double mix = consoleMix.getValue();
+
+            if (mix != 0.0)
             {
-                consoleDrive.reset();
-                consoleBus.reset();
+                l = consoleDrive.processSample (l, 0, driveDb.getValue(), mix);
+                r = consoleDrive.processSample (r, 1, driveDb.getValue(), mix);
             }
-            rampToward (consoleMix, onOff (params.console), rampStep);
-            glideToward (driveDb, params.drive, smoothCoeff);
+
+            l *= routingFade.getValue();
+            r *= routingFade.getValue();
+
+            if (mix != 0.0)
+            {
+                l = consoleBus.processSample (l, 0, 0.0, mix);
+                r = consoleBus.processSample (r, 1, 0.0, mix);
+            }
+
+            left[i] = l;
+            right[i] = r;
         }
-
-        double l = left[i], r = right[i];
-
-        if (consoleMix != 0.0)
-        {
-            l = consoleDrive.processSample (l, 0, driveDb, consoleMix);
-            r = consoleDrive.processSample (r, 1, driveDb, consoleMix);
-        }
-
-        l *= routingFade;
-        r *= routingFade;
-
-        if (consoleMix != 0.0)
-        {
-            l = consoleBus.processSample (l, 0, 0.0, consoleMix);
-            r = consoleBus.processSample (r, 1, 0.0, consoleMix);
-        }
-
-        left[i] = l;
-        right[i] = r;
-        outputGains[(size_t) i] = outputGain;
     }
 
     // The level match measures what the console made of the block; its gain and the output
     // gain then apply in the order the two multiplications always had.
     levelMatcher.processBlock (dryL, dryR, left, right, n, params.level_match, matchGains.data());
+    if (outputSettled)
+    {
+        const double out = outputGain.getValue();
+        for (int i = 0; i < n; ++i)
+        {
+            left[i] = left[i] * matchGains[(size_t) i] * out;
+            right[i] = right[i] * matchGains[(size_t) i] * out;
+        }
+        return;
+    }
+
+    outputGain.advance (outputGains.data(), n);
     for (int i = 0; i < n; ++i)
     {
         const double match = matchGains[(size_t) i];
@@ -401,30 +417,31 @@ void ChannelStripEngine::runPreLimiter (double* left, double* right, int n) noex
 
 void ChannelStripEngine::runDryMixes (double* left, double* right, int n, BlockLevels& levels) noexcept
 {
-    const bool settled = deltaMix == onOff (params.delta) && bypassMix == onOff (params.bypass);
     const double* delayedL = dryBufL.data();
     const double* delayedR = dryBufR.data();
-    for (int i = 0; i < n; ++i)
-    {
+    const auto mix = [&] (int i, double delta, double bypass) {
         const double dL = delayedL[i];
         const double dR = delayedR[i];
-
-        if (! settled)
-        {
-            rampToward (deltaMix, onOff (params.delta), rampStep);
-            rampToward (bypassMix, onOff (params.bypass), rampStep);
-        }
-
-        const double wL = left[i] - deltaMix * dL;
-        const double wR = right[i] - deltaMix * dR;
+        const double wL = left[i] - delta * dL;
+        const double wR = right[i] - delta * dR;
         // Fully bypassed output is the delayed input bit for bit, not w + (d − w) rounded.
-        const double outL = bypassMix == 1.0 ? dL : wL + (dL - wL) * bypassMix;
-        const double outR = bypassMix == 1.0 ? dR : wR + (dR - wR) * bypassMix;
-        left[i] = outL;
-        right[i] = outR;
-        levels.outPeakL = std::max (levels.outPeakL, std::abs (outL));
-        levels.outPeakR = std::max (levels.outPeakR, std::abs (outR));
+        left[i] = bypass == 1.0 ? dL : wL + (dL - wL) * bypass;
+        right[i] = bypass == 1.0 ? dR : wR + (dR - wR) * bypass;
+    };
+
+    if (deltaMix.isSettled() && bypassMix.isSettled())
+    {
+        const double delta = deltaMix.getValue(), bypass = bypassMix.getValue();
+        for (int i = 0; i < n; ++i)
+            mix (i, delta, bypass);
     }
+    else
+    {
+        for (int i = 0; i < n; ++i)
+            mix (i, deltaMix.next(), bypassMix.next());
+    }
+    levels.outPeakL = peakScan (left, n);
+    levels.outPeakR = peakScan (right, n);
 
     // The newest latency samples become the next block's history.
     const auto latency = dryBufL.size() - (size_t) maxBlockSize;

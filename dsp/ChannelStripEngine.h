@@ -9,6 +9,7 @@
 #include "MeterFeed.h"
 #include "ProcessingPath.h"
 #include "SafetyLimiter.h"
+#include "Smoothing.h"
 #include "TransientShaper.h"
 
 #include <cstdint>
@@ -63,13 +64,15 @@ private:
     void configureStages (const ChannelStripParams& p) noexcept;
     void resetStages() noexcept;
     void jumpToTargets() noexcept;
+    bool routingPending() const noexcept
+    {
+        return params.dyn_before_eq != dynBeforeEqActive || params.comp.scInt != scIntActive;
+    }
 
     ProcessingPath path = ProcessingPath::scalar;
     ProcessingPath forcedPath = ProcessingPath::scalar;
     bool pathForced = false;
     double sampleRate = 48000.0;
-    double rampStep = 0.004;
-    double smoothCoeff = 0.001;
     int maxBlockSize = 512;
     bool initialised = false;
     bool dynBeforeEqActive = false;
@@ -77,14 +80,13 @@ private:
     bool asleep = false;
     std::int64_t silentSamples = 0;
 
-    double inputGainTarget = 1.0, outputGainTarget = 1.0;
-    double inputTargetDb = 0.0, outputTargetDb = 0.0;  // what the two targets were computed from
-    double inputGain = 1.0, outputGain = 1.0;
-    double polarityGain = 1.0;
-    double monoMix = 0.0, gateMix = 0.0, compMix = 0.0, bypassMix = 0.0, deltaMix = 0.0;
-    double routingFade = 1.0;
-    double consoleMix = 0.0;
-    double driveDb = 0.0;
+    double inputTargetDb = 0.0, outputTargetDb = 0.0;  // what the two gain targets were computed from
+    // Every smoothed control of the chain; targets follow the parameters in configureStages().
+    Glide inputGain { 1.0, 1.0 }, outputGain { 1.0, 1.0 };
+    Glide driveDb { 0.0, ChannelStripParams {}.drive };
+    Ramp polarityGain { 1.0, 1.0 };
+    Ramp monoMix, gateMix, compMix, bypassMix, deltaMix, consoleMix;
+    Ramp routingFade { 1.0, 1.0 };  // to 0 and back around a change of routing
 
     EqBandBank eqBank;
     Gate gate;
@@ -94,6 +96,11 @@ private:
     ConsoleStage consoleBus { ConsoleStage::busBaseK };
     SafetyLimiter limiter;
     LevelMatcher levelMatcher;
+
+    using PeakScan = double (*) (const double*, int) noexcept;
+    using FiniteScan = bool (*) (const double*, int) noexcept;
+    PeakScan peakScan = nullptr;
+    FiniteScan allFiniteIn = nullptr;
 
     std::vector<double> keyL, keyR;
     // The dry input, latency samples of history first and the block after them: the dry sample

@@ -25,6 +25,7 @@ namespace
 void Compressor::prepare (const PrepareSpec& spec) noexcept
 {
     sampleRate = spec.sampleRate;
+    decibels.prepare (spec.path);
     coeffs.glide = onePole (glideMs, sampleRate);
     deriveCoefficients();
 }
@@ -125,7 +126,7 @@ void Compressor::computeGain (Channel& ch, double level, bool feedback) const no
         ch.appliedGainDb = (ch.gainDb + ch.slowGainDb) / 2.0;
     }
 
-    ch.appliedGain = dbToGain (ch.appliedGainDb);
+    ch.appliedGain = decibels.toGain (ch.appliedGainDb);
 }
 
 double Compressor::processSample (double& left, double& right, double detL, double detR) noexcept

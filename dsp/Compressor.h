@@ -2,6 +2,7 @@
 
 #include "ChannelStripParams.h"
 #include "CompressorCurve.h"
+#include "Decibels.h"
 #include "PrepareSpec.h"
 
 namespace velmor
@@ -33,6 +34,7 @@ public:
     const Coefficients& getCoefficients() const noexcept { return coeffs; }
 
 private:
+    Decibels decibels;
     struct Channel
     {
         double gainDb = 0.0;      // fast envelope

@@ -38,30 +38,41 @@ CompressorCurve deriveCompressorCurve (const CompressorSettings& s) noexcept
     return c;
 }
 
+namespace
+{
+    // Where a level sits on the curve: its distance e above the threshold, the knee's width w,
+    // and the slope above the knee.
+    struct KneePosition
+    {
+        double e, w, slope;
+        bool below() const noexcept { return 2.0 * e <= -w; }
+        bool inKnee() const noexcept { return 2.0 * e < w; }
+    };
+
+    KneePosition kneePosition (const CompressorCurve& curve, double levelDb) noexcept
+    {
+        return { levelDb - curve.thresholdDb, curve.kneeDb, 1.0 / curve.ratio - 1.0 };
+    }
+}
+
 double kneeGainDb (const CompressorCurve& curve, double levelDb) noexcept
 {
-    const double e = levelDb - curve.thresholdDb;
-    const double w = curve.kneeDb;
-    const double slope = 1.0 / curve.ratio - 1.0;
-
-    if (2.0 * e <= -w)
+    const auto k = kneePosition (curve, levelDb);
+    if (k.below())
         return 0.0;
-    if (2.0 * e < w)
-        return (e + w / 2.0) * (e + w / 2.0) * slope / (2.0 * w);
-    return e * slope;
+    if (k.inKnee())
+        return (k.e + k.w / 2.0) * (k.e + k.w / 2.0) * k.slope / (2.0 * k.w);
+    return k.e * k.slope;
 }
 
 double kneeGainSlope (const CompressorCurve& curve, double levelDb) noexcept
 {
-    const double e = levelDb - curve.thresholdDb;
-    const double w = curve.kneeDb;
-    const double slope = 1.0 / curve.ratio - 1.0;
-
-    if (2.0 * e <= -w)
+    const auto k = kneePosition (curve, levelDb);
+    if (k.below())
         return 0.0;
-    if (2.0 * e < w)
-        return (e + w / 2.0) * slope / w;
-    return slope;
+    if (k.inKnee())
+        return (k.e + k.w / 2.0) * k.slope / k.w;
+    return k.slope;
 }
 
 } // namespace velmor

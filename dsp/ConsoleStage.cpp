@@ -36,7 +36,12 @@ void ConsoleStage::reset() noexcept
         h = History {};
 }
 
-double ConsoleStage::processSample (double x, int channel, double driveDb, double mix) noexcept
+void ConsoleStage::prepare (const PrepareSpec& spec)
+{
+    blockAd.assign ((size_t) spec.maxBlock, 0.0);
+}
+
+void ConsoleStage::updateCurve (double driveDb) noexcept
 {
     if (driveDb != cachedDriveDb)
     {
@@ -45,11 +50,11 @@ double ConsoleStage::processSample (double x, int channel, double driveDb, doubl
         // Unity gain at ±0.125 (about −18 dBFS): drive changes the colour, not the level.
         norm = (0.125 * k) / std::tanh (0.125 * k);
     }
+}
 
-    auto& h = history[channel];
-    const double a = residualAntiderivative (x, k);
+double ConsoleStage::shape (double x, double a, History& h, double mix) const noexcept
+{
     double r;
-
     if (h.hasPrev)
     {
         // While the drive glides the stored antiderivative belongs to another curve.
@@ -73,6 +78,23 @@ double ConsoleStage::processSample (double x, int channel, double driveDb, doubl
 
     const double shaped = (x + r) * norm;
     return x + (shaped - x) * mix;
+}
+
+double ConsoleStage::processSample (double x, int channel, double driveDb, double mix) noexcept
+{
+    updateCurve (driveDb);
+    return shape (x, residualAntiderivative (x, k), history[channel], mix);
+}
+
+void ConsoleStage::processBlock (double* x, int n, int channel, double driveDb, double mix) noexcept
+{
+    updateCurve (driveDb);
+    // The antiderivatives first, in a loop of their own: no history in it.
+    for (int i = 0; i < n; ++i)
+        blockAd[(size_t) i] = residualAntiderivative (x[i], k);
+    auto& h = history[channel];
+    for (int i = 0; i < n; ++i)
+        x[i] = shape (x[i], blockAd[(size_t) i], h, mix);
 }
 
 } // namespace velmor

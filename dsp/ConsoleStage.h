@@ -2,6 +2,8 @@
 
 #include "PrepareSpec.h"
 
+#include <vector>
+
 namespace velmor
 {
 
@@ -20,11 +22,13 @@ public:
 
     explicit ConsoleStage (double curveFactor) noexcept : baseK (curveFactor) {}
 
-    void prepare (const PrepareSpec&) noexcept {}
+    void prepare (const PrepareSpec& spec);
     void configure (const Settings&) noexcept {}
     // Clears the per-channel history; the curve for the last drive stays cached.
     void reset() noexcept;
     double processSample (double x, int channel, double driveDb, double mix) noexcept;
+    // processSample over one channel's block in place, the drive held for the block.
+    void processBlock (double* x, int n, int channel, double driveDb, double mix) noexcept;
 
     double curveSteepness() const noexcept { return k; }
     double levelCompensation() const noexcept { return norm; }
@@ -38,11 +42,16 @@ private:
         bool hasPrev = false;
     };
 
+    void updateCurve (double driveDb) noexcept;
+    // The output for x given its antiderivative a; updates the channel's history.
+    double shape (double x, double a, History& h, double mix) const noexcept;
+
     double baseK;
     double cachedDriveDb = 1.0e9;
     double k = 1.0;
     double norm = 1.0;
     History history[2];
+    std::vector<double> blockAd;
 };
 
 } // namespace velmor

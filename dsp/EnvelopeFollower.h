@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ProcessingPath.h"
+
 namespace velmor
 {
 
@@ -14,15 +16,23 @@ public:
 
     double getValue() const noexcept { return value; }
 
-    // Four followers fed the same values, as process() on each in turn would do (the same
-    // operations, so the same bits), two at a time in SSE2 registers.
-    static void processFour (EnvelopeFollower* const (&followers)[4], const double* x, int n) noexcept;
+    // Four followers fed the same values, as process() on each in turn would do: one follower
+    // at a time on the scalar path, two per register on the vector paths (the same operations,
+    // so the same bits).
+    using FourRunner = void (*) (EnvelopeFollower* const (&followers)[4], const double* x, int n) noexcept;
+    static FourRunner fourRunner (ProcessingPath path) noexcept;
 
 private:
     double attackCoeff = 0.0, releaseCoeff = 0.0;
-    int holdSamples = 0;
+    double holdSamples = 0.0;
     double value = 0.0;
-    int holdCounter = 0;
+    double holdCounter = 0.0;
+
+    // The one step, for a follower per lane. Hold counts are doubles: small whole numbers, exact.
+    template <typename T>
+    static void step (T x, T& value, T& hold, T attack, T release, T holdSamples) noexcept;
+    template <typename T>
+    static void runFour (EnvelopeFollower* const (&followers)[4], const double* x, int n) noexcept;
 };
 
 } // namespace velmor

@@ -1,14 +1,8 @@
 #include "EqBandBank.h"
+#include "Lanes.h"
 
 #include <algorithm>
 #include <cmath>
-
-#if defined(__SSE2__) || defined(_M_X64)
- #include <emmintrin.h>
- #define VELMOR_EQ_SSE2 1
-#else
- #define VELMOR_EQ_SSE2 0
-#endif
 
 namespace velmor
 {
@@ -23,41 +17,27 @@ void smoothToward (double& value, double target, double k, double snap) noexcept
     if (std::abs (value - target) < snap)
         value = target;
 }
-// One filter on both channels, section by section over the chunk. Each lane does exactly the
-// scalar section's arithmetic in the same order, so the result is the same to the bit.
-void runCascadeStereo (const SectionCascade& cascade, CascadeState& stateL, CascadeState& stateR,
-                       double* left, double* right, int n) noexcept
+// One filter on both channels, section by section over the chunk.
+template <typename T>
+void runCascade (const SectionCascade& cascade, std::array<CascadeState, 2>& state, double* left, double* right,
+                 int n) noexcept
 {
-    for (int k = 0; k < cascade.count; ++k)
+    double* const channels[2] = { left, right };
+    for (std::size_t k = 0; k < (std::size_t) cascade.count; ++k)
     {
-        const auto& q = cascade.sections[(std::size_t) k];
-        auto& sl = stateL.sections[(std::size_t) k];
-        auto& sr = stateR.sections[(std::size_t) k];
-#if VELMOR_EQ_SSE2
-        const __m128d b0 = _mm_set1_pd (q.b0), b1 = _mm_set1_pd (q.b1), b2 = _mm_set1_pd (q.b2);
-        const __m128d a1 = _mm_set1_pd (q.a1), a2 = _mm_set1_pd (q.a2);
-        __m128d s1 = _mm_set_pd (sr.s1, sl.s1);
-        __m128d s2 = _mm_set_pd (sr.s2, sl.s2);
-        for (int i = 0; i < n; ++i)
+        const BiquadStep<T> step (cascade.sections[k]);
+        auto& sl = state[0].sections[k];
+        auto& sr = state[1].sections[k];
+        double* const s1At[2] = { &sl.s1, &sr.s1 };
+        double* const s2At[2] = { &sl.s2, &sr.s2 };
+        for (int c = 0; c < 2; c += laneCount<T>)
         {
-            const __m128d x = _mm_set_pd (right[i], left[i]);
-            const __m128d y = _mm_add_pd (_mm_mul_pd (b0, x), s1);
-            s1 = _mm_add_pd (_mm_sub_pd (_mm_mul_pd (b1, x), _mm_mul_pd (a1, y)), s2);
-            s2 = _mm_sub_pd (_mm_mul_pd (b2, x), _mm_mul_pd (a2, y));
-            _mm_storel_pd (left + i, y);
-            _mm_storeh_pd (right + i, y);
+            T s1 = gather<T> (s1At, c), s2 = gather<T> (s2At, c);
+            for (int i = 0; i < n; ++i)
+                storeSample (step (loadSample<T> (channels, c, i), s1, s2), channels, c, i);
+            scatterLanes (s1, s1At, c);
+            scatterLanes (s2, s2At, c);
         }
-        _mm_storel_pd (&sl.s1, s1);
-        _mm_storeh_pd (&sr.s1, s1);
-        _mm_storel_pd (&sl.s2, s2);
-        _mm_storeh_pd (&sr.s2, s2);
-#else
-        for (int i = 0; i < n; ++i)
-        {
-            left[i] = q.processSample (left[i], sl);
-            right[i] = q.processSample (right[i], sr);
-        }
-#endif
     }
 }
 } // namespace
@@ -77,9 +57,16 @@ void EqBandBank::clearAllStates() noexcept
     }
 }
 
+EqBandBank::EqBandBank() noexcept : runFilter (&runCascade<double>), allFiniteIn (&allFinite<double>)
+{
+    computeConstants();
+}
+
 void EqBandBank::prepare (const PrepareSpec& spec) noexcept
 {
     fs = spec.sampleRate;
+    runFilter = pickForPath (spec.path, &runCascade<double>, &runCascade<StereoLanes>);
+    allFiniteIn = pickForPath<FiniteScan> (spec.path, &allFinite<double>, &allFinite<StereoLanes>);
     computeConstants();
 }
 
@@ -302,32 +289,37 @@ void EqBandBank::processChunk (double* left, double* right, int n) noexcept
         }
         else if (nf.valid)
         {
-            runCascadeStereo (nf.cascade, nf.state[0], nf.state[1], left, right, n);
+            runFilter (nf.cascade, nf.state, left, right, n);
         }
     }
 
-    bool nonFinite = false;
+    sanitize (left, right, n);
+}
+
+void EqBandBank::sanitize (double* left, double* right, int n) noexcept
+{
+    if (allFiniteIn (left, n) && allFiniteIn (right, n))
+        return;
+
     for (int i = 0; i < n; ++i)
     {
-        if (! std::isfinite (left[i]))
-        {
-            left[i] = 0.0;
-            nonFinite = true;
-        }
-        if (! std::isfinite (right[i]))
-        {
-            right[i] = 0.0;
-            nonFinite = true;
-        }
+        left[i] = std::isfinite (left[i]) ? left[i] : 0.0;
+        right[i] = std::isfinite (right[i]) ? right[i] : 0.0;
     }
-
     // One blown-up sample would otherwise ring in the recursive states forever.
-    if (nonFinite)
-        clearAllStates();
+    clearAllStates();
 }
 
 void EqBandBank::process (double* left, double* right, int numSamples) noexcept
 {
+    // Settled with no filter, the control steps change nothing: one scan for the block.
+    if (settled && activeCount == 0)
+    {
+        sanitize (left, right, numSamples);
+        controlCounter = (controlCounter + numSamples) % controlPeriod;
+        return;
+    }
+
     int done = 0;
     while (done < numSamples)
     {

@@ -47,7 +47,7 @@ struct EqBandSlot
 class EqBandBank
 {
 public:
-    EqBandBank() noexcept { computeConstants(); }
+    EqBandBank() noexcept;
 
     void prepare (const PrepareSpec& spec) noexcept;
     void configure (const EqSettings& settings) noexcept;
@@ -81,6 +81,12 @@ private:
     std::array<double, eqBandCapacity> cachedLogFreq {}, cachedLogQ {};
     double listFs = 0.0;
 
+    using FilterRunner = void (*) (const SectionCascade&, std::array<CascadeState, 2>&, double*, double*, int) noexcept;
+    using FiniteScan = bool (*) (const double*, int) noexcept;
+    // The instantiations for the prepared path.
+    FilterRunner runFilter;
+    FiniteScan allFiniteIn;
+
     void computeConstants() noexcept;
     void clearAllStates() noexcept;
     void designSlot (EqBandSlot& slot) noexcept;
@@ -88,6 +94,8 @@ private:
     void rebuildActiveList() noexcept;
     bool allSlotsSettled() const noexcept;
     void processChunk (double* left, double* right, int n) noexcept;
+    // Non-finite samples become 0 and clear every filter state.
+    void sanitize (double* left, double* right, int n) noexcept;
 };
 
 } // namespace velmor

@@ -24,6 +24,7 @@ namespace
 
 void Gate::prepare (const PrepareSpec& spec) noexcept
 {
+    decibels.prepare (spec.path);
     sampleRate = spec.sampleRate;
     deriveCoefficients();
 }
@@ -92,7 +93,7 @@ double Gate::processSample (double& left, double& right) noexcept
         if (gainDb != cachedGainDb)
         {
             cachedGainDb = gainDb;
-            cachedGain = dbToGain (gainDb);
+            cachedGain = decibels.toGain (gainDb);
         }
         left *= cachedGain;
         right *= cachedGain;

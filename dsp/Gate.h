@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ChannelStripParams.h"
+#include "Decibels.h"
 #include "PrepareSpec.h"
 
 namespace velmor
@@ -21,6 +22,7 @@ public:
     bool isGateOpen() const noexcept { return isOpen; }
 
 private:
+    Decibels decibels;
     void deriveCoefficients() noexcept;
 
     double sampleRate = 48000.0;

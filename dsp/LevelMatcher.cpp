@@ -1,15 +1,9 @@
 #include "LevelMatcher.h"
 #include "DspMath.h"
+#include "Lanes.h"
 
 #include <algorithm>
 #include <cmath>
-
-#if defined(__x86_64__) || defined(_M_X64)
- #include <emmintrin.h>
- #define VELMOR_X86 1
-#else
- #define VELMOR_X86 0
-#endif
 
 namespace velmor
 {
@@ -50,18 +44,15 @@ LevelMatcher::KWeighting LevelMatcher::KWeighting::design (double sr) noexcept
     return kw;
 }
 
-void LevelMatcher::KWeighting::clear() noexcept
+LevelMatcher::LevelMatcher() noexcept : measureRun (&LevelMatcher::measure<double>)
 {
-    shelf.s1 = shelf.s2 = 0.0;
-    highPass.s1 = highPass.s2 = 0.0;
 }
 
 void LevelMatcher::prepare (const PrepareSpec& spec) noexcept
 {
     const double sr = spec.sampleRate;
-    path = spec.path;
-    for (auto& f : filters)
-        f = KWeighting::design (sr);
+    measureRun = pickForPath<Measure> (spec.path, &LevelMatcher::measure<double>, &LevelMatcher::measure<StereoLanes>);
+    weighting = KWeighting::design (sr);
 
     powerCoeff = std::exp (-1.0 / (1.5 * sr));
     gainCoeff = std::exp (-double (segmentLength) / (0.4 * sr));
@@ -69,8 +60,8 @@ void LevelMatcher::prepare (const PrepareSpec& spec) noexcept
 
 void LevelMatcher::clearMeasurement() noexcept
 {
-    for (auto& f : filters)
-        f.clear();
+    for (auto* states : { shelfState, highPassState })
+        std::fill (states, states + 4, BiquadState {});
 
     dryPower = wetPower = 0.0;
 }
@@ -100,80 +91,71 @@ void LevelMatcher::accumulate (double d, double w) noexcept
 
 double LevelMatcher::processSample (double dryL, double dryR, double wetL, double wetR, bool enabled) noexcept
 {
-    startOrStop (enabled);
-    if (enabled)
-    {
-        const double kdL = filters[0].process (dryL);
-        const double kdR = filters[1].process (dryR);
-        const double kwL = filters[2].process (wetL);
-        const double kwR = filters[3].process (wetR);
-        accumulate (kdL * kdL + kdR * kdR, kwL * kwL + kwR * kwR);
-    }
-    return nextGain (enabled);
+    double gain;
+    processBlock (&dryL, &dryR, &wetL, &wetR, 1, enabled, &gain);
+    return gain;
 }
 
 void LevelMatcher::processBlock (const double* dryL, const double* dryR, const double* wetL, const double* wetR,
                                  int n, bool enabled, double* gains) noexcept
 {
-#if VELMOR_X86
-    if (enabled && path != ProcessingPath::scalar)
+    startOrStop (enabled);
+    if (enabled)
     {
-        startOrStop (true);
-        // Lanes: left, right. Every filter has the same coefficients.
-        struct Pair
-        {
-            __m128d b0, b1, b2, a1, a2;
-            explicit Pair (const Section& c)
-                : b0 (_mm_set1_pd (c.b0)), b1 (_mm_set1_pd (c.b1)), b2 (_mm_set1_pd (c.b2)),
-                  a1 (_mm_set1_pd (c.a1)), a2 (_mm_set1_pd (c.a2)) {}
-            __m128d process (__m128d x, __m128d& s1, __m128d& s2) const noexcept
-            {
-                const __m128d y = _mm_add_pd (_mm_mul_pd (b0, x), s1);
-                s1 = _mm_add_pd (_mm_sub_pd (_mm_mul_pd (b1, x), _mm_mul_pd (a1, y)), s2);
-                s2 = _mm_sub_pd (_mm_mul_pd (b2, x), _mm_mul_pd (a2, y));
-                return y;
-            }
-        };
-        const Pair shelf (filters[0].shelf), highPass (filters[0].highPass);
-        using Where = Section KWeighting::*;
-        using State = double Section::*;
-        const auto load = [this] (int first, Where section, State state) {
-            return _mm_set_pd ((filters[first + 1].*section).*state, (filters[first].*section).*state);
-        };
-        __m128d dryShelf1 = load (0, &KWeighting::shelf, &Section::s1), dryShelf2 = load (0, &KWeighting::shelf, &Section::s2);
-        __m128d dryHp1 = load (0, &KWeighting::highPass, &Section::s1), dryHp2 = load (0, &KWeighting::highPass, &Section::s2);
-        __m128d wetShelf1 = load (2, &KWeighting::shelf, &Section::s1), wetShelf2 = load (2, &KWeighting::shelf, &Section::s2);
-        __m128d wetHp1 = load (2, &KWeighting::highPass, &Section::s1), wetHp2 = load (2, &KWeighting::highPass, &Section::s2);
-
-        for (int i = 0; i < n; ++i)
-        {
-            const __m128d d = highPass.process (shelf.process (_mm_set_pd (dryR[i], dryL[i]), dryShelf1, dryShelf2), dryHp1, dryHp2);
-            const __m128d w = highPass.process (shelf.process (_mm_set_pd (wetR[i], wetL[i]), wetShelf1, wetShelf2), wetHp1, wetHp2);
-            const __m128d dd = _mm_mul_pd (d, d), ww = _mm_mul_pd (w, w);
-            accumulate (_mm_cvtsd_f64 (_mm_add_sd (dd, _mm_unpackhi_pd (dd, dd))),
-                        _mm_cvtsd_f64 (_mm_add_sd (ww, _mm_unpackhi_pd (ww, ww))));
-            gains[i] = nextGain (true);
-        }
-
-        const auto store = [this] (int first, Where section, State state, __m128d v) {
-            double lanes[2];
-            _mm_storeu_pd (lanes, v);
-            (filters[first].*section).*state = lanes[0];
-            (filters[first + 1].*section).*state = lanes[1];
-        };
-        store (0, &KWeighting::shelf, &Section::s1, dryShelf1);
-        store (0, &KWeighting::shelf, &Section::s2, dryShelf2);
-        store (0, &KWeighting::highPass, &Section::s1, dryHp1);
-        store (0, &KWeighting::highPass, &Section::s2, dryHp2);
-        store (2, &KWeighting::shelf, &Section::s1, wetShelf1);
-        store (2, &KWeighting::shelf, &Section::s2, wetShelf2);
-        store (2, &KWeighting::highPass, &Section::s1, wetHp1);
-        store (2, &KWeighting::highPass, &Section::s2, wetHp2);
+        (this->*measureRun) (dryL, dryR, wetL, wetR, n, gains);
         return;
     }
-#endif
     for (int i = 0; i < n; ++i)
-        gains[i] = processSample (dryL[i], dryR[i], wetL[i], wetR[i], enabled);
+        gains[i] = nextGain (false);
+}
+
+template <typename T>
+void LevelMatcher::measure (const double* dryL, const double* dryR, const double* wetL, const double* wetR, int n,
+                            double* gains) noexcept
+{
+    constexpr int groups = 2 / laneCount<T>;
+    const BiquadStep<T> shelf (weighting.shelf), highPass (weighting.highPass);
+    // [dry, processed][lane group]: the states stay in registers for the block.
+    T state[4][2][groups];
+    const auto stateAt = [this] (int which, int side, int lane) {
+        auto& s = which < 2 ? shelfState[2 * side + lane] : highPassState[2 * side + lane];
+        return which % 2 == 0 ? &s.s1 : &s.s2;
+    };
+    for (int which = 0; which < 4; ++which)
+        for (int side = 0; side < 2; ++side)
+            for (int g = 0; g < groups; ++g)
+            {
+                const double* at[2] = { stateAt (which, side, 0), stateAt (which, side, 1) };
+                state[which][side][g] = gather<T> (at, g * laneCount<T>);
+            }
+
+    const double* const in[2][2] = { { dryL, dryR }, { wetL, wetR } };
+    for (int i = 0; i < n; ++i)
+    {
+        double power[2];
+        for (int side = 0; side < 2; ++side)
+        {
+            double sum = 0.0;
+            for (int g = 0; g < groups; ++g)
+            {
+                const T x = loadSample<T> (in[side], g * laneCount<T>, i);
+                const T y = highPass (shelf (x, state[0][side][g], state[1][side][g]), state[2][side][g],
+                                      state[3][side][g]);
+                sum += sumLanes (y * y);
+            }
+            power[side] = sum;
+        }
+        accumulate (power[0], power[1]);
+        gains[i] = nextGain (true);
+    }
+
+    for (int which = 0; which < 4; ++which)
+        for (int side = 0; side < 2; ++side)
+            for (int g = 0; g < groups; ++g)
+            {
+                double* at[2] = { stateAt (which, side, 0), stateAt (which, side, 1) };
+                scatterLanes (state[which][side][g], at, g * laneCount<T>);
+            }
 }
 
 double LevelMatcher::nextGain (bool enabled) noexcept

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Biquad.h"
 #include "PrepareSpec.h"
 
 namespace velmor
@@ -11,20 +12,7 @@ namespace velmor
 class LevelMatcher
 {
 public:
-    // One second-order section, transposed direct form II.
-    struct Section
-    {
-        double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
-        double s1 = 0.0, s2 = 0.0;
-
-        double process (double x) noexcept
-        {
-            const double y = b0 * x + s1;
-            s1 = b1 * x - a1 * y + s2;
-            s2 = b2 * x - a2 * y;
-            return y;
-        }
-    };
+    using Section = BiquadSection;
 
     // The BS.1770 pre-filter (high shelf) and RLB high-pass, derived from their analogue
     // prototypes so that every sample rate gets the same curve.
@@ -33,8 +21,6 @@ public:
         Section shelf, highPass;
 
         static KWeighting design (double sampleRate) noexcept;
-        double process (double x) noexcept { return highPass.process (shelf.process (x)); }
-        void clear() noexcept;
     };
 
     // Switching on and off arrives with each block as `enabled`, which the gain glides through.
@@ -42,6 +28,7 @@ public:
     {
     };
 
+    LevelMatcher() noexcept;
     void prepare (const PrepareSpec& spec) noexcept;
     void configure (const Settings&) noexcept {}
     void reset() noexcept;
@@ -49,7 +36,7 @@ public:
     double processSample (double dryL, double dryR, double wetL, double wetR, bool enabled) noexcept;
 
     // The gains for a block at once; on the vector paths dry and wet are measured as stereo pairs
-    // in SSE2 registers (the same operations, so the same bits as processSample()).
+    // (the same operations, so the same bits as the scalar path).
     void processBlock (const double* dryL, const double* dryR, const double* wetL, const double* wetR,
                        int n, bool enabled, double* gains) noexcept;
 
@@ -69,9 +56,15 @@ private:
     double nextGain (bool enabled) noexcept;
 
     void clearMeasurement() noexcept;
+    template <typename T>
+    void measure (const double* dryL, const double* dryR, const double* wetL, const double* wetR, int n,
+                  double* gains) noexcept;
 
-    ProcessingPath path = ProcessingPath::scalar;
-    KWeighting filters[4]; // dry left, dry right, processed left, processed right
+    using Measure = void (LevelMatcher::*) (const double*, const double*, const double*, const double*, int,
+                                            double*) noexcept;
+    Measure measureRun;
+    KWeighting weighting;
+    BiquadState shelfState[4], highPassState[4];  // dry left, dry right, processed left, processed right
     double dryPower = 0.0;
     double wetPower = 0.0;
     double powerCoeff = 0.0;

@@ -1,55 +1,9 @@
 #pragma once
 
-#include <array>
-#include <cstddef>
+#include "Biquad.h"
 
 namespace velmor
 {
-
-// Per-channel memory of one section; the caller owns it so one set of coefficients can serve
-// both channels and a crossfade can keep an old filter running beside a new one.
-struct BiquadState
-{
-    double s1 = 0.0;
-    double s2 = 0.0;
-};
-
-// Second-order section (a0 = 1) in transposed direct form II. A first-order section has b2 = a2 = 0.
-struct BiquadSection
-{
-    double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
-
-    double processSample (double x, BiquadState& state) const noexcept
-    {
-        const double y = b0 * x + state.s1;
-        state.s1 = b1 * x - a1 * y + state.s2;
-        state.s2 = b2 * x - a2 * y;
-        return y;
-    }
-};
-
-struct CascadeState
-{
-    std::array<BiquadState, 4> sections {};
-
-    void clear() noexcept { sections = {}; }
-};
-
-// Up to four sections run in order; count 0 passes the signal untouched.
-struct SectionCascade
-{
-    static constexpr int maxSections = 4;
-
-    std::array<BiquadSection, maxSections> sections {};
-    int count = 0;
-
-    double processSample (double x, CascadeState& state) const noexcept
-    {
-        for (int i = 0; i < count; ++i)
-            x = sections[(std::size_t) i].processSample (x, state.sections[(std::size_t) i]);
-        return x;
-    }
-};
 
 enum class FilterKind
 {

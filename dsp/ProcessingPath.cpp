@@ -12,6 +12,7 @@ bool cpuRuns (ProcessingPath path) noexcept
     switch (path)
     {
         case ProcessingPath::scalar: return true;
+// The one place that asks the CPU (the true-peak FIR kernels only pick their intrinsics by it).
 #if defined(__x86_64__) || defined(_M_X64)
         case ProcessingPath::sse2: return true;
         case ProcessingPath::avx2:

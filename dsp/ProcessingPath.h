@@ -3,10 +3,12 @@
 namespace velmor
 {
 
-// Which code the engine runs. `scalar` is the plain per-sample double code, the reference the
-// others are measured against; `sse2` works on the stereo pair and on whole blocks with the
-// x86-64 baseline; `avx2` adds 256-bit vectors and fused multiply-adds. The choice is made at
-// prepare time (no ifunc: MinGW has none), so tests and benches can force any path the CPU runs.
+// Which code the engine runs. Each stage's kernel is written once over its sample type
+// (Lanes.h): `scalar` instantiates it with a plain double, the reference the others are measured
+// against; `sse2` with the stereo pair in one register on the x86-64 baseline; `avx2` as sse2,
+// with the true-peak FIR kernels in 256-bit vectors and fused multiply-adds. The choice is made
+// at prepare time (no ifunc: MinGW has none), each stage then holding the instantiation for it,
+// so tests and benches can force any path the CPU runs.
 enum class ProcessingPath
 {
     scalar,
@@ -22,5 +24,13 @@ const char* processingPathName (ProcessingPath path) noexcept;
 // The path to use: the environment's VELMOR_PROCESSING_PATH ("scalar", "sse2" or "avx2") when it
 // names one this CPU runs, else the fastest. Read at prepare time, never on the audio thread.
 ProcessingPath processingPathFromEnvironment() noexcept;
+
+// The instantiation a stage runs, picked at prepare: the plain-double one on the scalar path,
+// the stereo-pair one on the vector paths.
+template <typename Fn>
+Fn pickForPath (ProcessingPath path, Fn plain, Fn stereo) noexcept
+{
+    return path == ProcessingPath::scalar ? plain : stereo;
+}
 
 } // namespace velmor

@@ -33,11 +33,9 @@ void SafetyLimiter::prepare (const PrepareSpec& spec)
     for (auto& d : detectors)
         d.prepare (sr);
 
-    const auto ringLength = static_cast<size_t> (lookahead + detectorDelay + 1);
-    mainDelayL.assign (ringLength, 0.0);
-    mainDelayR.assign (ringLength, 0.0);
-    chunkDelayL.assign (ringLength - 1 + TruePeakDetector::blockChunk, 0.0);
-    chunkDelayR.assign (ringLength - 1 + TruePeakDetector::blockChunk, 0.0);
+    const auto length = static_cast<size_t> (lookahead + detectorDelay + TruePeakDetector::blockChunk);
+    delayL.assign (length, 0.0);
+    delayR.assign (length, 0.0);
     computer.prepare (lookahead);
 
     ceiling = 1.0;
@@ -50,31 +48,18 @@ void SafetyLimiter::prepare (const PrepareSpec& spec)
 
 void SafetyLimiter::reset() noexcept
 {
-    std::fill (mainDelayL.begin(), mainDelayL.end(), 0.0);
-    std::fill (mainDelayR.begin(), mainDelayR.end(), 0.0);
-    std::fill (chunkDelayL.begin(), chunkDelayL.end(), 0.0);
-    std::fill (chunkDelayR.begin(), chunkDelayR.end(), 0.0);
+    std::fill (delayL.begin(), delayL.end(), 0.0);
+    std::fill (delayR.begin(), delayR.end(), 0.0);
 
     for (auto& d : detectors)
         d.reset();
 
     computer.reset();
-    mainPos = 0;
     quietRun = 0;
     unityRun = 0;
     detectorsStale = false;
     computerIdle = true;
     lastIdle = false;
-}
-
-void SafetyLimiter::delay (double& left, double& right, double gain) noexcept
-{
-    mainDelayL[(size_t) mainPos] = left;
-    mainDelayR[(size_t) mainPos] = right;
-    if (++mainPos == static_cast<int> (mainDelayL.size()))
-        mainPos = 0;
-    left = mainDelayL[(size_t) mainPos] * gain;
-    right = mainDelayR[(size_t) mainPos] * gain;
 }
 
 void SafetyLimiter::idleComputer() noexcept
@@ -121,39 +106,49 @@ double SafetyLimiter::computeGain (double required, bool atUnity) noexcept
     return gain;
 }
 
-double SafetyLimiter::processSample (double& left, double& right, bool bypass) noexcept
+double SafetyLimiter::gainToDb (double gain) noexcept
 {
-    if (mainDelayL.empty())
-        return 0.0;
+    return gain >= 1.0 ? 0.0 : 20.0 * std::log10 (std::max (gain, 1.0e-9));
+}
 
+inline double SafetyLimiter::sampleGain (double left, double right, int i, bool bypass) noexcept
+{
     updateQuietRun (left, right);
-
-    lastIdle = idlePathEnabled && (bypass || quietRun > quietNeeded()) && unityRun >= unityNeeded();
+    const bool quiet = bypass || quietRun > quietNeeded();
+    lastIdle = idlePathEnabled && quiet && unityRun >= unityNeeded();
     if (lastIdle)
     {
         idleComputer();
-        detectorsStale = true;
-        detectors[0].pushHistory (static_cast<float> (left));
-        detectors[1].pushHistory (static_cast<float> (right));
-        delay (left, right, 1.0);
-        return 0.0;
+        if (path == ProcessingPath::scalar)
+        {
+            detectorsStale = true;
+            detectors[0].pushHistory (static_cast<float> (left));
+            detectors[1].pushHistory (static_cast<float> (right));
+        }
+        return 1.0;
     }
 
-    if (detectorsStale)
+    double peakL, peakR;
+    if (path == ProcessingPath::scalar)
     {
-        for (auto& d : detectors)
-            d.repairHistory();
-        detectorsStale = false;
+        if (detectorsStale)
+        {
+            for (auto& d : detectors)
+                d.repairHistory();
+            detectorsStale = false;
+        }
+        peakL = detectors[0].process (static_cast<float> (left));
+        peakR = detectors[1].process (static_cast<float> (right));
     }
-
-    const double peakL = detectors[0].process (static_cast<float> (left));
-    const double peakR = detectors[1].process (static_cast<float> (right));
+    else
+    {
+        // Quiet, the peaks stay under the ceiling (and a chunk left undetected is quiet throughout).
+        peakL = quiet ? 0.0 : chunkPeaks[0][i];
+        peakR = quiet ? 0.0 : chunkPeaks[1][i];
+    }
     const double gL = ! bypass && peakL > ceiling ? ceiling / peakL : 1.0;
     const double gR = ! bypass && peakR > ceiling ? ceiling / peakR : 1.0;
-    const double gain = computeGain (std::min (gL, gR), gL == 1.0 && gR == 1.0);
-
-    delay (left, right, gain);
-    return gain >= 1.0 ? 0.0 : 20.0 * std::log10 (std::max (gain, 1.0e-9));
+    return computeGain (std::min (gL, gR), gL == 1.0 && gR == 1.0);
 }
 
 bool SafetyLimiter::chunkFitsUnderCeiling (int n) const noexcept
@@ -168,13 +163,14 @@ bool SafetyLimiter::chunkFitsUnderCeiling (int n) const noexcept
 double SafetyLimiter::processBlock (double* left, double* right, int numSamples, bool bypass) noexcept
 {
     double lowest = 1.0;
-    if (mainDelayL.empty())
+    if (delayL.empty())
         return lowest;
 
     constexpr int chunk = TruePeakDetector::blockChunk;
-    const int latency = static_cast<int> (mainDelayL.size()) - 1;
-    double* delayedL = chunkDelayL.data();
-    double* delayedR = chunkDelayR.data();
+    const int latency = static_cast<int> (delayL.size()) - chunk;
+    double* delayedL = delayL.data();
+    double* delayedR = delayR.data();
+    const bool perSample = path == ProcessingPath::scalar;
 
     for (int start = 0; start < numSamples; start += chunk)
     {
@@ -182,35 +178,50 @@ double SafetyLimiter::processBlock (double* left, double* right, int numSamples,
         double* l = left + start;
         double* r = right + start;
 
-        // Detection can be skipped where every sample would take the quiet side of the idle
-        // test: their peaks stay under the ceiling, so the required gain is 1 either way.
         const double quietLevel = 0.398 * ceiling;
         int lastLoud = -1;
         for (int i = 0; i < n; ++i)
         {
-            chunkIn[0][i] = static_cast<float> (l[i]);
-            chunkIn[1][i] = static_cast<float> (r[i]);
             delayedL[latency + i] = l[i];
             delayedR[latency + i] = r[i];
             if (std::abs (l[i]) > quietLevel || std::abs (r[i]) > quietLevel)
                 lastLoud = i;
         }
-        const bool detect = ! bypass && (lastLoud >= 0 || quietRun < quietNeeded());
-        for (int c = 0; c < 2; ++c)
+        // Detection can be skipped where every sample takes the quiet side of the idle test:
+        // their peaks stay under the ceiling, so the required gain is 1 either way.
+        const bool quietChunk = idlePathEnabled && (bypass || (lastLoud < 0 && quietRun >= quietNeeded()));
+        if (! perSample)
         {
-            if (detect)
-                detectors[c].processBlock (chunkIn[c], n, chunkPeaks[c], path);
-            else
-                detectors[c].pushHistoryBlock (chunkIn[c], n);
+            for (int c = 0; c < 2; ++c)
+            {
+                auto* in = chunkIn[c];
+                const double* x = c == 0 ? l : r;
+                for (int i = 0; i < n; ++i)
+                    in[i] = static_cast<float> (x[i]);
+                if (quietChunk)
+                    detectors[c].pushHistoryBlock (in, n);
+                else
+                    detectors[c].processBlock (in, n, chunkPeaks[c], path);
+            }
         }
 
-        if (unityRun >= unityNeeded() && (! detect || chunkFitsUnderCeiling (n)))
+        if (unityRun >= unityNeeded() && (quietChunk || (! perSample && idlePathEnabled && chunkFitsUnderCeiling (n))))
         {
             // Nothing to reduce and the computer at rest: every sample gets gain 1. unityRun
             // only has to stay at or above what it needs.
             idleComputer();
+            if (perSample)
+            {
+                detectorsStale = true;
+                for (int i = 0; i < n; ++i)
+                {
+                    detectors[0].pushHistory (static_cast<float> (l[i]));
+                    detectors[1].pushHistory (static_cast<float> (r[i]));
+                }
+            }
             unityRun = std::min (unityRun + n, runCap);
             quietRun = lastLoud < 0 ? std::min (quietRun + n, runCap) : n - 1 - lastLoud;
+            lastIdle = quietChunk;
             std::copy_n (delayedL, n, l);
             std::copy_n (delayedR, n, r);
         }
@@ -218,23 +229,7 @@ double SafetyLimiter::processBlock (double* left, double* right, int numSamples,
         {
             for (int i = 0; i < n; ++i)
             {
-                updateQuietRun (l[i], r[i]);
-                const bool quiet = bypass || quietRun > quietNeeded();
-
-                double gain = 1.0;
-                if (! quiet || unityRun < unityNeeded())
-                {
-                    const double peakL = quiet ? 0.0 : chunkPeaks[0][i];
-                    const double peakR = quiet ? 0.0 : chunkPeaks[1][i];
-                    const double gL = peakL > ceiling ? ceiling / peakL : 1.0;
-                    const double gR = peakR > ceiling ? ceiling / peakR : 1.0;
-                    gain = computeGain (std::min (gL, gR), gL == 1.0 && gR == 1.0);
-                }
-                else
-                {
-                    idleComputer();
-                }
-
+                const double gain = sampleGain (l[i], r[i], i, bypass);
                 l[i] = delayedL[i] * gain;
                 r[i] = delayedR[i] * gain;
                 lowest = std::min (lowest, gain);
@@ -244,7 +239,6 @@ double SafetyLimiter::processBlock (double* left, double* right, int numSamples,
         std::copy_n (delayedL + n, latency, delayedL);
         std::copy_n (delayedR + n, latency, delayedR);
     }
-    lastIdle = false;
     return lowest;
 }
 

@@ -29,16 +29,15 @@ public:
     void prepare (const PrepareSpec& spec);
     void configure (const Settings&) noexcept {}
     void reset() noexcept;
-    // Delays (and limits) one pair in place; returns the applied gain in dB (≤ 0).
-    double processSample (double& left, double& right, bool bypass) noexcept;
-
-    // Vector paths (the prepared one): the same for a whole block in place, detection done
-    // block-wise; returns the smallest gain applied (linear, ≤ 1).
+    // Delays (and limits) a block in place; returns the smallest gain applied (linear, ≤ 1). The
+    // scalar path detects sample by sample, the vector paths a chunk at a time.
     double processBlock (double* left, double* right, int n, bool bypass) noexcept;
+    // A gain as the meters show it: dB, 0 when nothing is reduced.
+    static double gainToDb (double gain) noexcept;
 
     int getLatencySamples() const noexcept { return lookahead + detectorDelay; }
 
-    // True when the last sample went through the idle path (pure delay, no detection).
+    // True when the last sample went through the idle path (no detection for it).
     bool wasIdle() const noexcept { return lastIdle; }
     // Verification aid: with the idle path disabled every sample runs full detection,
     // which must give the same output as the idle path.
@@ -47,7 +46,6 @@ public:
 private:
     static constexpr int runCap = 1 << 30;
 
-    void delay (double& left, double& right, double gain) noexcept;
     void idleComputer() noexcept;
     void updateQuietRun (double left, double right) noexcept;
     int quietNeeded() const noexcept;
@@ -55,13 +53,14 @@ private:
     // The computer's gain for a required gain, and the unity run it leaves.
     double computeGain (double required, bool atUnity) noexcept;
     bool chunkFitsUnderCeiling (int n) const noexcept;
+    // The gain for sample i of the chunk, detecting it now on the scalar path.
+    double sampleGain (double left, double right, int i, bool bypass) noexcept;
 
     ProcessingPath path = ProcessingPath::scalar;
     double ceiling = 1.0;
     double releaseCoeff = 0.0;
     int lookahead = 72;
     int detectorDelay = 35;
-    int mainPos = 0;
     int quietRun = 0;
     int unityRun = 0;
     bool detectorsStale = false;
@@ -70,9 +69,8 @@ private:
     bool idlePathEnabled = true;
     TruePeakDetector detectors[2];
     LimiterGainComputer computer;
-    std::vector<double> mainDelayL, mainDelayR;
-    // The block paths' delay: latency samples of history, then the chunk.
-    std::vector<double> chunkDelayL, chunkDelayR;
+    // The delay: latency samples of history, then the chunk.
+    std::vector<double> delayL, delayR;
     float chunkIn[2][TruePeakDetector::blockChunk] {};
     float chunkPeaks[2][TruePeakDetector::blockChunk] {};
 };

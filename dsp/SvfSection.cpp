@@ -10,9 +10,9 @@ namespace velmor
 void SvfSection::setCutoff (double cutoffHz, double fs) noexcept
 {
     const double f = std::clamp (cutoffHz, 5.0, 0.49 * fs);
-    g = std::tan (pi * f / fs);
-    k = std::sqrt (2.0);
-    h = 1.0 / ((g + k) * g + 1.0);
+    c.g = std::tan (pi * f / fs);
+    c.k = std::sqrt (2.0);
+    c.h = 1.0 / ((c.g + c.k) * c.g + 1.0);
 }
 
 void SvfSection::reset() noexcept

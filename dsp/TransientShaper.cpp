@@ -1,15 +1,9 @@
 #include "TransientShaper.h"
 #include "DspMath.h"
+#include "Lanes.h"
 
 #include <algorithm>
 #include <cmath>
-
-#if defined(__x86_64__) || defined(_M_X64)
- #include <emmintrin.h>
- #define VELMOR_X86 1
-#else
- #define VELMOR_X86 0
-#endif
 
 namespace velmor
 {
@@ -25,12 +19,64 @@ namespace
     constexpr double floorLevel = 1.0e-5;
     constexpr double plus6Db = 1.9952623149688795;
     constexpr double contributionLimitDb = 24.0;
+
+    // The detector over n samples: per sample the larger magnitude of the two channels.
+    template <typename T>
+    void detectRun (const SvfSection::Coefficients (&c)[4], double (&state)[4][2][2], const double* left,
+                    const double* right, int n, double* detected) noexcept
+    {
+        using std::abs;
+        constexpr int groups = 2 / laneCount<T>;
+        const SvfStep<T> steps[4] { SvfStep<T> (c[0]), SvfStep<T> (c[1]), SvfStep<T> (c[2]), SvfStep<T> (c[3]) };
+        T s1[4][groups], s2[4][groups];
+        for (int i = 0; i < 4; ++i)
+            for (int g = 0; g < groups; ++g)
+            {
+                const double* s1At[2] = { &state[i][0][0], &state[i][0][1] };
+                const double* s2At[2] = { &state[i][1][0], &state[i][1][1] };
+                s1[i][g] = gather<T> (s1At, g * laneCount<T>);
+                s2[i][g] = gather<T> (s2At, g * laneCount<T>);
+            }
+
+        const double* const in[2] = { left, right };
+        for (int j = 0; j < n; ++j)
+        {
+            double peak = 0.0;
+            for (int g = 0; g < groups; ++g)
+            {
+                T x = loadSample<T> (in, g * laneCount<T>, j);
+                x = steps[0].highPass (x, s1[0][g], s2[0][g]);
+                x = steps[1].highPass (x, s1[1][g], s2[1][g]);
+                x = steps[2].lowPass (x, s1[2][g], s2[2][g]);
+                x = steps[3].lowPass (x, s1[3][g], s2[3][g]);
+                const double m = largestLane (abs (x));
+                peak = g == 0 ? m : std::max (peak, m);
+            }
+            detected[j] = peak;
+        }
+
+        for (int i = 0; i < 4; ++i)
+            for (int g = 0; g < groups; ++g)
+            {
+                double* s1At[2] = { &state[i][0][0], &state[i][0][1] };
+                double* s2At[2] = { &state[i][1][0], &state[i][1][1] };
+                scatterLanes (s1[i][g], s1At, g * laneCount<T>);
+                scatterLanes (s2[i][g], s2At, g * laneCount<T>);
+            }
+    }
+}
+
+TransientShaper::TransientShaper() noexcept
+    : runDetector (&detectRun<double>), runFollowers (EnvelopeFollower::fourRunner (ProcessingPath::scalar))
+{
 }
 
 void TransientShaper::prepare (const PrepareSpec& spec) noexcept
 {
     sampleRate = spec.sampleRate;
-    pairedDetector = spec.path != ProcessingPath::scalar;
+    runDetector = pickForPath<DetectRunner> (spec.path, &detectRun<double>, &detectRun<StereoLanes>);
+    runFollowers = EnvelopeFollower::fourRunner (spec.path);
+    decibels.prepare (spec.path);
     deriveCoefficients();
 }
 
@@ -45,13 +91,11 @@ void TransientShaper::configure (const TransientSettings& newSettings) noexcept
 
 void TransientShaper::deriveCoefficients() noexcept
 {
-    for (auto* chain : { detectorL, detectorR })
-    {
-        chain[0].setCutoff (settings.detectHpHz, sampleRate);
-        chain[1].setCutoff (settings.detectHpHz, sampleRate);
-        chain[2].setCutoff (settings.detectLpHz, sampleRate);
-        chain[3].setCutoff (settings.detectLpHz, sampleRate);
-    }
+    SvfSection section;
+    section.setCutoff (settings.detectHpHz, sampleRate);
+    detector[0] = detector[1] = section.getCoefficients();
+    section.setCutoff (settings.detectLpHz, sampleRate);
+    detector[2] = detector[3] = section.getCoefficients();
 
     const auto& shape = hitShapes[std::clamp (settings.shape, 0, 2)];
     fast.configure (shape.fastAttackMs, 40.0, 10.0, sampleRate);
@@ -63,11 +107,7 @@ void TransientShaper::deriveCoefficients() noexcept
 
 void TransientShaper::reset() noexcept
 {
-    for (auto& s : detectorL)
-        s.reset();
-    for (auto& s : detectorR)
-        s.reset();
-    for (auto& section : pairedState)
+    for (auto& section : detectorState)
         for (auto& state : section)
             state[0] = state[1] = 0.0;
     fast.reset();
@@ -77,96 +117,24 @@ void TransientShaper::reset() noexcept
     gainDb = 0.0;
 }
 
-double TransientShaper::detect (double left, double right) noexcept
+void TransientShaper::processBlock (double* left, double* right, int n, double* detected) noexcept
 {
-    for (int i = 0; i < 2; ++i)
+    // The detector runs even when neutral, so switching the shaper in finds settled followers.
+    runDetector (detector, detectorState, left, right, n, detected);
+    if (isNeutral())
     {
-        left = detectorL[i].processHighPass (left);
-        right = detectorR[i].processHighPass (right);
+        runFollowers ({ &fast, &slow, &longTail, &shortTail }, detected, n);
+        return;
     }
-    for (int i = 2; i < 4; ++i)
-    {
-        left = detectorL[i].processLowPass (left);
-        right = detectorR[i].processLowPass (right);
-    }
-    return std::max (std::abs (left), std::abs (right));
-}
-
-double TransientShaper::detectPaired (double left, double right) noexcept
-{
-#if VELMOR_X86
-    __m128d x = _mm_set_pd (right, left);
-    for (int i = 0; i < 4; ++i)
-    {
-        const auto c = detectorL[i].getCoefficients();
-        const __m128d g = _mm_set1_pd (c.g), k = _mm_set1_pd (c.k), h = _mm_set1_pd (c.h), two = _mm_set1_pd (2.0);
-        __m128d s1 = _mm_loadu_pd (pairedState[i][0]), s2 = _mm_loadu_pd (pairedState[i][1]);
-        const __m128d bp = _mm_mul_pd (h, _mm_add_pd (s1, _mm_mul_pd (g, _mm_sub_pd (x, s2))));
-        const __m128d lp = _mm_add_pd (s2, _mm_mul_pd (g, bp));
-        s1 = _mm_sub_pd (_mm_mul_pd (two, bp), s1);
-        s2 = _mm_sub_pd (_mm_mul_pd (two, lp), s2);
-        _mm_storeu_pd (pairedState[i][0], s1);
-        _mm_storeu_pd (pairedState[i][1], s2);
-        x = i < 2 ? _mm_sub_pd (_mm_sub_pd (x, _mm_mul_pd (k, bp)), lp) : lp;
-    }
-    double out[2];
-    _mm_storeu_pd (out, x);
-    return std::max (std::abs (out[0]), std::abs (out[1]));
-#else
-    return detect (left, right);
-#endif
-}
-
-void TransientShaper::detectBlock (const double* left, const double* right, int n, double* detected) noexcept
-{
-#if VELMOR_X86
-    // The same operations as detectPaired() with the states kept in registers for the block.
-    __m128d g[4], k[4], h[4], s1[4], s2[4];
-    for (int i = 0; i < 4; ++i)
-    {
-        const auto c = detectorL[i].getCoefficients();
-        g[i] = _mm_set1_pd (c.g);
-        k[i] = _mm_set1_pd (c.k);
-        h[i] = _mm_set1_pd (c.h);
-        s1[i] = _mm_loadu_pd (pairedState[i][0]);
-        s2[i] = _mm_loadu_pd (pairedState[i][1]);
-    }
-    const __m128d two = _mm_set1_pd (2.0);
-    const __m128d magnitude = _mm_castsi128_pd (_mm_set1_epi64x (0x7fffffffffffffffLL));
-    for (int j = 0; j < n; ++j)
-    {
-        __m128d x = _mm_set_pd (right[j], left[j]);
-        for (int i = 0; i < 4; ++i)
-        {
-            const __m128d bp = _mm_mul_pd (h[i], _mm_add_pd (s1[i], _mm_mul_pd (g[i], _mm_sub_pd (x, s2[i]))));
-            const __m128d lp = _mm_add_pd (s2[i], _mm_mul_pd (g[i], bp));
-            s1[i] = _mm_sub_pd (_mm_mul_pd (two, bp), s1[i]);
-            s2[i] = _mm_sub_pd (_mm_mul_pd (two, lp), s2[i]);
-            x = i < 2 ? _mm_sub_pd (_mm_sub_pd (x, _mm_mul_pd (k[i], bp)), lp) : lp;
-        }
-        x = _mm_and_pd (x, magnitude);
-        _mm_store_sd (detected + j, _mm_max_sd (x, _mm_unpackhi_pd (x, x)));
-    }
-    for (int i = 0; i < 4; ++i)
-    {
-        _mm_storeu_pd (pairedState[i][0], s1[i]);
-        _mm_storeu_pd (pairedState[i][1], s2[i]);
-    }
-#else
-    for (int j = 0; j < n; ++j)
-        detected[j] = detect (left[j], right[j]);
-#endif
-}
-
-void TransientShaper::followBlock (const double* detected, int n) noexcept
-{
-    EnvelopeFollower::processFour ({ &fast, &slow, &longTail, &shortTail }, detected, n);
+    for (int i = 0; i < n; ++i)
+        processDetected (detected[i], left[i], right[i]);
 }
 
 void TransientShaper::processSample (double& left, double& right) noexcept
 {
-    // The detector runs even when neutral, so switching the shaper in finds settled followers.
-    processDetected (pairedDetector ? detectPaired (left, right) : detect (left, right), left, right);
+    double detected;
+    runDetector (detector, detectorState, &left, &right, 1, &detected);
+    processDetected (detected, left, right);
 }
 
 void TransientShaper::processDetected (double x, double& left, double& right) noexcept
@@ -196,7 +164,7 @@ void TransientShaper::processDetected (double x, double& left, double& right) no
 
     if (gainDb != 0.0)
     {
-        const double g = dbToGain (gainDb);
+        const double g = decibels.toGain (gainDb);
         left *= g;
         right *= g;
     }

@@ -2,6 +2,7 @@
 
 #include "ChannelStripParams.h"
 #include "EnvelopeFollower.h"
+#include "Decibels.h"
 #include "PrepareSpec.h"
 #include "SvfSection.h"
 
@@ -13,35 +14,38 @@ namespace velmor
 class TransientShaper
 {
 public:
+    TransientShaper() noexcept;
     // The vector paths run the detector's left and right sections as one stereo pair (the same
     // operations per side, so the same bits).
     void prepare (const PrepareSpec& spec) noexcept;
     void configure (const TransientSettings& newSettings) noexcept;
     void reset() noexcept;
     void processSample (double& left, double& right) noexcept;
-    // Vector paths, where nothing before the shaper changes within the block: the detector for
-    // the whole block first, then processDetected() per sample with its value.
-    void detectBlock (const double* left, const double* right, int n, double* detected) noexcept;
-    void processDetected (double detected, double& left, double& right) noexcept;
-    // Neutral (no attack, no sustain, gain at rest) the shaper only keeps its followers current.
-    bool isNeutral() const noexcept { return settings.attack == 0.0 && settings.sustain == 0.0 && gainDb == 0.0; }
-    void followBlock (const double* detected, int n) noexcept;
+    // The same for a block in place; `detected` has room for n values.
+    void processBlock (double* left, double* right, int n, double* detected) noexcept;
 
     const TransientSettings& getSettings() const noexcept { return settings; }
     double getGainDb() const noexcept { return gainDb; }
 
 private:
-    double detect (double left, double right) noexcept;
-    double detectPaired (double left, double right) noexcept;
+    Decibels decibels;
     void deriveCoefficients() noexcept;
+    void processDetected (double detected, double& left, double& right) noexcept;
+    // Neutral (no attack, no sustain, gain at rest) the shaper only keeps its followers current.
+    bool isNeutral() const noexcept { return settings.attack == 0.0 && settings.sustain == 0.0 && gainDb == 0.0; }
 
     double sampleRate = 48000.0;
     TransientSettings settings;
 
-    // Per channel: two high-pass then two low-pass sections (4th order each way).
-    SvfSection detectorL[4], detectorR[4];
-    bool pairedDetector = false;
-    double pairedState[4][2][2] {};  // [section][s1, s2][left, right]
+    // Two high-pass then two low-pass sections (4th order each way), the same for both channels.
+    using DetectorCoefficients = SvfSection::Coefficients[4];
+    using DetectorState = double[4][2][2];  // [section][s1, s2][left, right]
+    using DetectRunner = void (*) (const DetectorCoefficients&, DetectorState&, const double*, const double*, int,
+                                   double*) noexcept;
+    DetectorCoefficients detector {};
+    DetectorState detectorState {};
+    DetectRunner runDetector;
+    EnvelopeFollower::FourRunner runFollowers;
     EnvelopeFollower fast, slow, longTail, shortTail;
     double gainSmoothing = 0.0;
     double gainDb = 0.0;

@@ -5,13 +5,6 @@
 #include <cmath>
 #include <iterator>
 
-#if defined(__SSE__) || defined(_M_X64)
- #include <xmmintrin.h>
- #define VELMOR_DETECTOR_SSE 1
-#else
- #define VELMOR_DETECTOR_SSE 0
-#endif
-
 namespace velmor
 {
 
@@ -27,21 +20,8 @@ double sinc (double u) noexcept
 
 float TruePeakDetector::dot (const float* a, const float* b, int n) noexcept
 {
-    // Sixteen running sums (four vectors of four lanes) keep the adds independent; the scalar
-    // form adds in the same order, so every platform reads the same peaks.
-#if VELMOR_DETECTOR_SSE
-    __m128 acc0 = _mm_setzero_ps(), acc1 = _mm_setzero_ps(), acc2 = _mm_setzero_ps(), acc3 = _mm_setzero_ps();
-    for (int i = 0; i < n; i += 16)
-    {
-        acc0 = _mm_add_ps (acc0, _mm_mul_ps (_mm_loadu_ps (a + i), _mm_loadu_ps (b + i)));
-        acc1 = _mm_add_ps (acc1, _mm_mul_ps (_mm_loadu_ps (a + i + 4), _mm_loadu_ps (b + i + 4)));
-        acc2 = _mm_add_ps (acc2, _mm_mul_ps (_mm_loadu_ps (a + i + 8), _mm_loadu_ps (b + i + 8)));
-        acc3 = _mm_add_ps (acc3, _mm_mul_ps (_mm_loadu_ps (a + i + 12), _mm_loadu_ps (b + i + 12)));
-    }
-    const __m128 s = _mm_add_ps (_mm_add_ps (acc0, acc1), _mm_add_ps (acc2, acc3));
-    const __m128 h = _mm_add_ps (s, _mm_movehl_ps (s, s));  // lanes 0+2, 1+3
-    return _mm_cvtss_f32 (_mm_add_ss (h, _mm_shuffle_ps (h, h, 1)));
-#else
+    // Sixteen running sums keep the adds independent (the compiler may run them as four vectors
+    // of four lanes, in the same order), so every platform reads the same peaks.
     float acc[16] {};
     for (int i = 0; i < n; i += 16)
         for (int k = 0; k < 16; ++k)
@@ -50,7 +30,6 @@ float TruePeakDetector::dot (const float* a, const float* b, int n) noexcept
     for (int l = 0; l < 4; ++l)
         lane[l] = (acc[l] + acc[4 + l]) + (acc[8 + l] + acc[12 + l]);
     return (lane[0] + lane[2]) + (lane[1] + lane[3]);
-#endif
 }
 
 void TruePeakDetector::prepare (double sr) noexcept

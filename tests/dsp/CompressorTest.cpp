@@ -24,7 +24,7 @@ CompressorSettings settings (double thresholdDb, double ratio)
 Compressor prepared (const CompressorSettings& s)
 {
     Compressor c;
-    c.prepare ({ fs });
+    c.prepare (test::specAt (fs));
     c.configure (s);
     c.reset();
     return c;

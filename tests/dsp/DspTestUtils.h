@@ -11,11 +11,15 @@
 namespace velmor::test
 {
 
+// What a stage is prepared with in the tests: the path the environment names, so each CTest pass
+// checks the worked values on its path.
+inline PrepareSpec specAt (double fs) { return { fs, 512, processingPathFromEnvironment() }; }
+
 // A stage made ready as the engine makes one: prepared, then reset.
 template <typename Stage>
 void prepareAndReset (Stage& stage, double fs)
 {
-    stage.prepare ({ fs });
+    stage.prepare (specAt (fs));
     stage.reset();
 }
 

@@ -65,7 +65,7 @@ struct BankRig
     explicit BankRig (const EqSettings& initial = {})
         : settings (initial)
     {
-        bank.prepare ({ fs48 });
+        bank.prepare (test::specAt (fs48));
         bank.configure (settings);
         bank.reset();
     }

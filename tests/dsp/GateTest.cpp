@@ -25,7 +25,7 @@ GateSettings gateSettings (double thresholdDb, double rangeDb = 40.0, double hys
 Gate preparedGate (const GateSettings& s)
 {
     Gate g;
-    g.prepare ({ fs });
+    g.prepare (test::specAt (fs));
     g.configure (s);
     g.reset();
     return g;

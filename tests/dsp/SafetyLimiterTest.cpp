@@ -30,7 +30,7 @@ LimiterRun runLimiter (SafetyLimiter& lim, const std::vector<double>& inL, const
     run.idle.resize (inL.size());
     for (size_t i = 0; i < inL.size(); ++i)
     {
-        run.gainDb[i] = lim.processSample (run.left[i], run.right[i], bypass);
+        run.gainDb[i] = SafetyLimiter::gainToDb (lim.processBlock (&run.left[i], &run.right[i], 1, bypass));
         run.idle[i] = lim.wasIdle();
     }
     return run;
@@ -332,7 +332,8 @@ TEST (SafetyLimiter, GuardSwitchedOnDuringLoudMaterialResumesLikeFullDetection)
         {
             const bool bypass = i < switchOn;
             double la = l[(size_t) i], ra = r[(size_t) i], lb = la, rb = ra;
-            const double ga = fast.processSample (la, ra, bypass), gb = full.processSample (lb, rb, bypass);
+            const double ga = SafetyLimiter::gainToDb (fast.processBlock (&la, &ra, 1, bypass));
+            const double gb = SafetyLimiter::gainToDb (full.processBlock (&lb, &rb, 1, bypass));
             if (i == switchOn - 1)
                 ASSERT_TRUE (fast.wasIdle());
             ASSERT_EQ (ga, gb) << i;

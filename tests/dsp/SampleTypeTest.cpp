@@ -1,0 +1,313 @@
+// The kernels written once over their sample type: the stereo-pair instantiation against the
+// plain double one, bit for bit, and every stage that claims the scalar path's bits run on each
+// path against the scalar path. xsimd's exp10, which the vector paths use for dB to gain, against
+// libm.
+
+#include "DspTestUtils.h"
+#include "EnvelopeFollower.h"
+#include "EqBandBank.h"
+#include "Decibels.h"
+#include "Lanes.h"
+#include "LevelMatcher.h"
+#include "SvfSection.h"
+#include "TransientShaper.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <random>
+
+namespace velmor
+{
+namespace
+{
+
+std::vector<double> noise (int n, double amplitude, unsigned seed)
+{
+    std::mt19937 rng (seed);
+    std::uniform_real_distribution<double> dist (-amplitude, amplitude);
+    std::vector<double> x ((size_t) n);
+    for (auto& v : x)
+        v = dist (rng);
+    return x;
+}
+
+// Bursts over a quiet floor, so followers attack, hold and release.
+std::vector<double> bursts (int n, unsigned seed)
+{
+    auto x = noise (n, 1.0, seed);
+    for (int i = 0; i < n; ++i)
+        x[(size_t) i] *= (i / 700) % 3 == 0 ? 0.9 : 0.01;
+    return x;
+}
+
+void expectSameBits (const std::vector<double>& a, const std::vector<double>& b, const char* what)
+{
+    ASSERT_EQ (a.size(), b.size());
+    for (size_t i = 0; i < a.size(); ++i)
+        ASSERT_EQ (std::memcmp (&a[i], &b[i], sizeof (double)), 0) << what << " at " << i << ": " << a[i] << " vs " << b[i];
+}
+
+// ---- One body per kernel, over each sample type ----
+
+template <typename T>
+class Kernel : public ::testing::Test
+{
+};
+using SampleTypes = ::testing::Types<double, StereoLanes>;
+TYPED_TEST_SUITE (Kernel, SampleTypes);
+
+// Runs `step` over a stereo signal with T's lanes; returns left then right.
+template <typename T, typename Step>
+std::vector<double> runStereo (const std::vector<double>& left, const std::vector<double>& right, Step step)
+{
+    std::vector<double> outL = left, outR = right;
+    double* const io[2] = { outL.data(), outR.data() };
+    for (int c = 0; c < 2; c += laneCount<T>)
+    {
+        T s1 (0.0), s2 (0.0);
+        for (int i = 0; i < (int) left.size(); ++i)
+            storeSample (step (loadSample<T> (io, c, i), s1, s2), io, c, i);
+    }
+    outL.insert (outL.end(), outR.begin(), outR.end());
+    return outL;
+}
+
+TYPED_TEST (Kernel, BiquadStepGivesEachLaneThePlainSectionsBits)
+{
+    const BiquadSection section { 0.5, -0.3, 0.2, -0.9, 0.4 };
+    const auto left = noise (4000, 1.0, 1), right = noise (4000, 0.5, 2);
+
+    const BiquadStep<TypeParam> step (section);
+    const auto got = runStereo<TypeParam> (left, right, [&step] (TypeParam x, TypeParam& s1, TypeParam& s2) {
+        return step (x, s1, s2);
+    });
+
+    std::vector<double> expected;
+    for (const auto* channel : { &left, &right })
+    {
+        BiquadState state;
+        for (double x : *channel)
+            expected.push_back (section.processSample (x, state));
+    }
+    expectSameBits (got, expected, "biquad");
+}
+
+TYPED_TEST (Kernel, SvfStepGivesEachLaneThePlainSectionsBits)
+{
+    for (bool highPass : { true, false })
+    {
+        SvfSection reference;
+        reference.setCutoff (highPass ? 80.0 : 9000.0, 48000.0);
+        const auto left = noise (4000, 1.0, 3), right = noise (4000, 0.5, 4);
+
+        const SvfStep<TypeParam> step (reference.getCoefficients());
+        const auto got = runStereo<TypeParam> (left, right, [&step, highPass] (TypeParam x, TypeParam& s1, TypeParam& s2) {
+            return highPass ? step.highPass (x, s1, s2) : step.lowPass (x, s1, s2);
+        });
+
+        std::vector<double> expected;
+        for (const auto* channel : { &left, &right })
+        {
+            reference.reset();
+            for (double x : *channel)
+                expected.push_back (highPass ? reference.processHighPass (x) : reference.processLowPass (x));
+        }
+        expectSameBits (got, expected, highPass ? "high-pass" : "low-pass");
+    }
+}
+
+// ---- Stages on each path against the scalar path ----
+
+template <ProcessingPath p>
+struct On
+{
+    static constexpr ProcessingPath path = p;
+};
+
+template <typename P>
+class SameBitsAsScalar : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (! cpuRuns (P::path))
+            GTEST_SKIP() << processingPathName (P::path) << " not on this CPU";
+    }
+
+    template <typename Stage>
+    void prepare (Stage& stage, ProcessingPath path)
+    {
+        stage.prepare ({ 48000.0, 512, path });
+        stage.reset();
+    }
+};
+using Paths = ::testing::Types<On<ProcessingPath::scalar>, On<ProcessingPath::sse2>, On<ProcessingPath::avx2>>;
+TYPED_TEST_SUITE (SameBitsAsScalar, Paths);
+
+TYPED_TEST (SameBitsAsScalar, EqBandBankThroughMovesAndCrossfades)
+{
+    const auto render = [this] (ProcessingPath path) {
+        EqBandBank eq;
+        this->prepare (eq, path);
+        EqSettings s;
+        s.hpf = 80.0;
+        s.lpf = 12000.0;
+        s.lf_gain = 6.0;
+        s.lmf_gain = -6.0;
+        s.hmf_gain = 4.0;
+        s.hf_gain = -3.0;
+        eq.configure (s);
+        eq.reset();
+
+        auto left = noise (48000, 0.5, 5), right = noise (48000, 0.5, 6);
+        for (int start = 0, block = 0; start < 48000; start += 300, ++block)
+        {
+            // A glide, then a topology change (bell/shelf) with its crossfade.
+            s.lmf_freq = block < 40 ? 1000.0 + 40.0 * block : 2600.0;
+            s.lf_bell = block >= 80;
+            eq.configure (s);
+            eq.process (left.data() + start, right.data() + start, std::min (300, 48000 - start));
+        }
+        left.insert (left.end(), right.begin(), right.end());
+        return left;
+    };
+    expectSameBits (render (TypeParam::path), render (ProcessingPath::scalar), "EQ");
+}
+
+TYPED_TEST (SameBitsAsScalar, TransientShaperDetectorFollowersAndGainInDecibels)
+{
+    const auto render = [this] (ProcessingPath path, std::vector<double>& gains) {
+        TransientShaper t;
+        this->prepare (t, path);
+        TransientSettings s;
+        s.attack = 0.8;
+        s.sustain = -0.5;
+        t.configure (s);
+
+        auto left = bursts (24000, 7), right = bursts (24000, 8);
+        std::vector<double> detected (256);
+        for (int start = 0; start < 24000; start += 200)
+        {
+            // Neutral for a while (followers only), then shaping.
+            s.attack = start < 6000 ? 0.0 : 0.8;
+            s.sustain = start < 6000 ? 0.0 : -0.5;
+            t.configure (s);
+            t.processBlock (left.data() + start, right.data() + start, 200, detected.data());
+            gains.push_back (t.getGainDb());
+        }
+        left.insert (left.end(), right.begin(), right.end());
+        return left;
+    };
+    std::vector<double> gains, scalarGains;
+    const auto out = render (TypeParam::path, gains);
+    const auto scalarOut = render (ProcessingPath::scalar, scalarGains);
+    ASSERT_TRUE (std::any_of (scalarGains.begin(), scalarGains.end(), [] (double g) { return g != 0.0; }));
+    expectSameBits (gains, scalarGains, "gain in dB");
+    // The gain itself comes from xsimd's exp10 on the vector paths: within a few ulp.
+    for (size_t i = 0; i < out.size(); ++i)
+        ASSERT_NEAR (out[i], scalarOut[i], 4.0e-16 * std::abs (scalarOut[i])) << i;
+}
+
+TYPED_TEST (SameBitsAsScalar, FourFollowers)
+{
+    const auto render = [] (ProcessingPath path) {
+        EnvelopeFollower f[4];
+        f[0].configure (0.02, 40.0, 10.0, 48000.0);
+        f[1].configure (10.0, 40.0, 10.0, 48000.0);
+        f[2].configure (0.05, 250.0, 15.0, 48000.0);
+        f[3].configure (0.05, 20.0, 0.0, 48000.0);
+        const auto x = bursts (20000, 9);
+        std::vector<double> values;
+        const auto run = EnvelopeFollower::fourRunner (path);
+        for (int start = 0; start < 20000; start += 100)
+        {
+            run ({ &f[0], &f[1], &f[2], &f[3] }, x.data() + start, 100);
+            for (auto& follower : f)
+                values.push_back (follower.getValue());
+        }
+        return values;
+    };
+    expectSameBits (render (TypeParam::path), render (ProcessingPath::scalar), "followers");
+
+    // And the block runner is the per-sample follower.
+    EnvelopeFollower single;
+    single.configure (0.02, 40.0, 10.0, 48000.0);
+    EnvelopeFollower four[4];
+    for (auto& f : four)
+        f.configure (0.02, 40.0, 10.0, 48000.0);
+    const auto x = bursts (5000, 10);
+    for (double v : x)
+        single.process (v);
+    EnvelopeFollower::fourRunner (TypeParam::path) ({ &four[0], &four[1], &four[2], &four[3] }, x.data(), 5000);
+    for (auto& f : four)
+        EXPECT_EQ (f.getValue(), single.getValue());
+}
+
+TYPED_TEST (SameBitsAsScalar, LevelMatcherGains)
+{
+    const auto render = [this] (ProcessingPath path) {
+        LevelMatcher m;
+        this->prepare (m, path);
+        const auto dryL = noise (48000, 0.3, 11), dryR = noise (48000, 0.3, 12);
+        auto wetL = dryL, wetR = dryR;
+        for (size_t i = 0; i < wetL.size(); ++i)
+        {
+            wetL[i] *= 2.0;
+            wetR[i] *= 0.7;
+        }
+        std::vector<double> gains (48000);
+        for (int start = 0; start < 48000; start += 480)
+        {
+            const bool enabled = start < 40000;  // and off again, gliding home
+            m.processBlock (dryL.data() + start, dryR.data() + start, wetL.data() + start, wetR.data() + start, 480,
+                            enabled, gains.data() + start);
+        }
+        return gains;
+    };
+    const auto gains = render (TypeParam::path);
+    EXPECT_LT (gains[39999], 0.8);  // it did compensate
+    expectSameBits (gains, render (ProcessingPath::scalar), "level match");
+}
+
+// ---- xsimd's exp10 against libm ----
+
+std::int64_t ulpsApart (double a, double b)
+{
+    std::int64_t x, y;
+    std::memcpy (&x, &a, sizeof x);
+    std::memcpy (&y, &b, sizeof y);
+    return x > y ? x - y : y - x;  // both positive here
+}
+
+TEST (Decibels, VectorPathsGainIsWithinTwoUlpOfLibm)
+{
+    // Every dB value the stages convert: gate range, compressor gain and makeup, shaper gain.
+    for (auto path : { ProcessingPath::sse2, ProcessingPath::avx2 })
+    {
+        if (! cpuRuns (path))
+            continue;
+        Decibels decibels;
+        decibels.prepare (path);
+        std::int64_t worst = 0;
+        for (int i = 0; i <= 400000; ++i)
+        {
+            const double db = -200.0 + 260.0 * i / 400000.0;
+            const double expected = std::pow (10.0, db / 20.0);
+            worst = std::max (worst, ulpsApart (decibels.toGain (db), expected));
+        }
+        EXPECT_LE (worst, 2) << processingPathName (path);
+        EXPECT_EQ (decibels.toGain (0.0), 1.0);
+        EXPECT_EQ (decibels.toGain (-20.0), 0.1);
+    }
+
+    Decibels scalar;
+    scalar.prepare (ProcessingPath::scalar);
+    for (double db : { -137.25, -6.0, 0.0, 0.5, 24.0 })
+        EXPECT_EQ (scalar.toGain (db), std::pow (10.0, db / 20.0)) << db;
+}
+
+} // namespace
+} // namespace velmor
