@@ -1,12 +1,10 @@
 #include "VelmorAudioProcessor.h"
 
 #include "MessageThreadCall.h"
-#include "ParameterLayout.h"
+#include "params/ParamSnapshot.h"
+#include "params/ParameterLayout.h"
 #include "state/ParameterEdits.h"
-#include "state/PresetFile.h"
-#include "state/PresetRecall.h"
 #include "state/StateBlock.h"
-#include "state/StateTree.h"
 #include "ui/VelmorAudioProcessorEditor.h"
 
 #include <algorithm>
@@ -20,15 +18,15 @@ VelmorAudioProcessor::VelmorAudioProcessor()
       tree (*this, &undoManager, "STATE", velmor::createParameterLayout())
 {
     // View properties travel with the state but are not undoable edits.
-    velmor::state::writeExpanded (tree.state, false);
-    velmor::state::writeUiScale (tree.state, 1.0);
+    viewState.setExpanded (false);
+    viewState.setScale (1.0);
 
     for (size_t i = 0; i < rawParams.size(); ++i)
     {
         rawParams[i] = tree.getRawParameterValue (velmor::parameterIds[i]);
         jassert (rawParams[i] != nullptr);
     }
-    bypassParameter = tree.getParameter ("bypass");
+    bypassParameter = tree.getParameter (velmor::param::bypass.id);
     for (const auto* id : velmor::parameterIds)
         tree.addParameterListener (id, this);
 }
@@ -119,24 +117,9 @@ juce::AudioProcessorParameter* VelmorAudioProcessor::getBypassParameter() const
     return bypassParameter;
 }
 
-namespace
-{
-// How makeParamSnapshot converts a raw value for its field (the table's last column).
-namespace snapshotReading
-{
-double plain (float raw) noexcept { return static_cast<double> (raw); }
-bool on (float raw) noexcept { return raw > 0.5f; }
-double percent (float raw) noexcept { return static_cast<double> (raw) * 0.01; }
-int hitShape (float raw) noexcept { return std::clamp (static_cast<int> (raw), 0, 2); }
-} // namespace snapshotReading
-} // namespace
-
 velmor::ChannelStripParams& VelmorAudioProcessor::makeParamSnapshot (velmor::ChannelStripParams& p) const noexcept
 {
-#define VELMOR_READ_PARAMETER(id, name, kind, field, reading) p.field = snapshotReading::reading (raw (ParamIndex::id));
-    VELMOR_PARAMETERS (VELMOR_READ_PARAMETER)
-#undef VELMOR_READ_PARAMETER
-    return p;
+    return velmor::fillParamSnapshot (p, [this] (ParamIndex index) { return raw (index); });
 }
 
 juce::AudioProcessorEditor* VelmorAudioProcessor::createEditor()
@@ -167,95 +150,6 @@ void VelmorAudioProcessor::setStateInformation (const void* data, int sizeInByte
         velmor::flushParameterEdits (tree);
         undoManager.clearUndoHistory();
     });
-}
-
-void VelmorAudioProcessor::resetToInit()
-{
-    velmor::resetToInit (tree);
-}
-
-bool VelmorAudioProcessor::loadPresetFile (const juce::File& file)
-{
-    return velmor::loadPresetFile (tree, file);
-}
-
-bool VelmorAudioProcessor::loadFactoryPreset (int index)
-{
-    return velmor::loadFactoryPreset (tree, index);
-}
-
-bool VelmorAudioProcessor::savePresetFile (const juce::File& file)
-{
-    return savePresetFileWithReason (file).wasOk();
-}
-
-juce::Result VelmorAudioProcessor::savePresetFileWithReason (const juce::File& file)
-{
-    return velmor::savePresetFile (tree, file);
-}
-
-juce::File VelmorAudioProcessor::getPresetsFolder() const
-{
-    return velmor::getPresetsFolder();
-}
-
-juce::String VelmorAudioProcessor::getPresetName() const
-{
-    return velmor::state::readPresetName (tree.state);
-}
-
-bool VelmorAudioProcessor::isExpandedView() const
-{
-    return velmor::state::readExpanded (tree.state);
-}
-
-double VelmorAudioProcessor::getUiScale() const
-{
-    return velmor::state::readUiScale (tree.state);
-}
-
-int VelmorAudioProcessor::getScopeTab() const
-{
-    return velmor::state::readScopeTab (tree.state);
-}
-
-void VelmorAudioProcessor::selectSlot (int index)
-{
-    abSlots.selectSlot (tree, index);
-}
-
-void VelmorAudioProcessor::copyToOtherSlot()
-{
-    abSlots.copyToOtherSlot (tree);
-}
-
-void VelmorAudioProcessor::beginUndoTransaction()
-{
-    velmor::beginEditTransaction (tree);
-}
-
-bool VelmorAudioProcessor::undo()
-{
-    velmor::flushParameterEdits (tree);
-    return undoManager.undo();
-}
-
-bool VelmorAudioProcessor::redo()
-{
-    velmor::flushParameterEdits (tree);
-    return undoManager.redo();
-}
-
-bool VelmorAudioProcessor::canUndo()
-{
-    velmor::flushParameterEdits (tree);
-    return undoManager.canUndo();
-}
-
-bool VelmorAudioProcessor::canRedo()
-{
-    velmor::flushParameterEdits (tree);
-    return undoManager.canRedo();
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

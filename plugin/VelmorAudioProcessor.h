@@ -1,8 +1,9 @@
 #pragma once
 
 #include "ChannelStripEngine.h"
-#include "ParameterTable.h"
+#include "params/ParameterTable.h"
 #include "state/AbSlots.h"
+#include "state/ViewState.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -56,33 +57,11 @@ public:
     juce::AudioProcessorValueTreeState& getTree() noexcept { return tree; }
     juce::UndoManager& getUndoManager() noexcept { return undoManager; }
 
-    // Presets (message thread). Init and loading are one undo step each and never change
-    // bypass, delta, guard or the view.
-    void resetToInit();
-    bool loadPresetFile (const juce::File& file);
-    bool loadFactoryPreset (int index);
-    bool savePresetFile (const juce::File& file);
-    juce::Result savePresetFileWithReason (const juce::File& file);
-    juce::File getPresetsFolder() const;
-    juce::String getPresetName() const;
+    // The view properties that travel with the state, and the interface language.
+    velmor::ViewState& getViewState() noexcept { return viewState; }
 
-    // Root properties of the state tree, with their defaults when absent.
-    bool isExpandedView() const;
-    double getUiScale() const;
-    int getScopeTab() const;
-
-    // A/B compare (message thread).
-    void selectSlot (int index);
-    void copyToOtherSlot();
-    int currentSlot() const noexcept { return abSlots.currentSlot(); }
-
-    // Undo steps. Use these rather than the undo manager directly: they first hand pending
-    // parameter changes to the history, so a step holds exactly the edits made within it.
-    void beginUndoTransaction();
-    bool undo();
-    bool redo();
-    bool canUndo();
-    bool canRedo();
+    // A/B compare (message thread), over this processor's tree.
+    velmor::AbSlots& getAbSlots() noexcept { return abSlots; }
 
 private:
     float raw (velmor::ParamIndex index) const noexcept
@@ -92,6 +71,7 @@ private:
 
     juce::UndoManager undoManager;
     juce::AudioProcessorValueTreeState tree;
+    velmor::ViewState viewState { tree.state };
     std::array<std::atomic<float>*, velmor::parameterIds.size()> rawParams {};
     // The VST3 client asks for it every block: a lookup by ID there would search the tree's map.
     juce::AudioProcessorParameter* bypassParameter = nullptr;

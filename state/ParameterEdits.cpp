@@ -17,4 +17,19 @@ void beginEditTransaction (juce::AudioProcessorValueTreeState& tree)
         tree.undoManager->beginNewTransaction();
 }
 
+namespace
+{
+    template <typename Ask>
+    bool afterFlush (juce::AudioProcessorValueTreeState& tree, Ask&& ask)
+    {
+        flushParameterEdits (tree);
+        return tree.undoManager != nullptr && ask (*tree.undoManager);
+    }
+} // namespace
+
+bool undo (juce::AudioProcessorValueTreeState& tree) { return afterFlush (tree, [] (juce::UndoManager& u) { return u.undo(); }); }
+bool redo (juce::AudioProcessorValueTreeState& tree) { return afterFlush (tree, [] (juce::UndoManager& u) { return u.redo(); }); }
+bool canUndo (juce::AudioProcessorValueTreeState& tree) { return afterFlush (tree, [] (juce::UndoManager& u) { return u.canUndo(); }); }
+bool canRedo (juce::AudioProcessorValueTreeState& tree) { return afterFlush (tree, [] (juce::UndoManager& u) { return u.canRedo(); }); }
+
 } // namespace velmor

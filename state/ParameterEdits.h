@@ -14,4 +14,11 @@ void flushParameterEdits (juce::AudioProcessorValueTreeState& tree);
 // Closes the current undo step (after flushing it) and opens a new one.
 void beginEditTransaction (juce::AudioProcessorValueTreeState& tree);
 
+// The tree's undo history, asked and stepped after a flush, so a step holds exactly the edits
+// made within it. Use these rather than the undo manager directly.
+bool undo (juce::AudioProcessorValueTreeState& tree);
+bool redo (juce::AudioProcessorValueTreeState& tree);
+bool canUndo (juce::AudioProcessorValueTreeState& tree);
+bool canRedo (juce::AudioProcessorValueTreeState& tree);
+
 } // namespace velmor

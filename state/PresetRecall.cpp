@@ -4,8 +4,7 @@
 #include "ParameterEdits.h"
 #include "PresetFile.h"
 #include "StateTree.h"
-#include "plugin/ParameterTable.h"
-#include "plugin/ParameterLayout.h"
+#include "params/ParameterTable.h"
 
 #include <cmath>
 
@@ -17,12 +16,12 @@ namespace
     template <typename SetValue>
     void forEachSoundParameter (juce::AudioProcessorValueTreeState& tree, SetValue&& setValue)
     {
-        for (const char* id : parameterIds)
+        for (const auto& handle : allParameters)
         {
-            if (isMonitoringParameter (id))
+            if (handle.isMonitoring())
                 continue;
-            if (auto* parameter = tree.getParameter (id))
-                setValue (juce::String (id), *parameter);
+            if (auto* parameter = tree.getParameter (handle.id))
+                setValue (juce::String (handle.id), *parameter);
         }
     }
 

@@ -3,73 +3,73 @@
 #include "BilingualText.h"
 #include "VelmorLookAndFeel.h"
 #include "SectionPanel.h"
-#include "plugin/VelmorAudioProcessor.h"
 #include "state/SettingsFile.h"
 
 #include <cmath>
 
 namespace
 {
+namespace param = velmor::param;
+
 const juce::String shapeText (bool bell) { return bell ? "BELL" : "SHELF"; }
 } // namespace
 
-CompactBody::CompactBody (VelmorAudioProcessor& p)
-    : processor (p), oneKnob (p.getTree(), comp.slider)
+CompactBody::CompactBody (ParameterAccess& parameterAccess)
+    : access (parameterAccess), oneKnob (parameterAccess, comp.slider), eqView (parameterAccess)
 {
     setInterceptsMouseClicks (false, true);
 
     using bilingual::make;
-    setUpKnob (hpf, "hpf", "HPF", Palette::sage,
+    setUpKnob (hpf, &param::hpf, "HPF", Palette::sage,
                make (u8"Filtro paso alto: quita graves por debajo de la frecuencia. A la izquierda del todo, OFF (fuera del camino de la señal).",
                      "High-pass filter: removes lows below the frequency. Fully left is OFF (out of the signal path)."));
-    setUpKnob (low, "lf_gain", "LOW", Palette::sand,
+    setUpKnob (low, &param::lf_gain, "LOW", Palette::sand,
                make (u8"Graves: realza o recorta la banda LF (100 Hz por defecto; su frecuencia está en la tira grande). Doble clic: 0 dB.",
                      "Lows: boosts or cuts the LF band (100 Hz by default; its frequency is in the large strip). Double-click: 0 dB."));
-    setUpKnob (high, "hf_gain", "HIGH", Palette::terracotta,
+    setUpKnob (high, &param::hf_gain, "HIGH", Palette::terracotta,
                make (u8"Agudos: realza o recorta la banda HF (8 kHz por defecto; su frecuencia está en la tira grande). Doble clic: 0 dB.",
                      "Highs: boosts or cuts the HF band (8 kHz by default; its frequency is in the large strip). Double-click: 0 dB."));
-    setUpToggle (lowShape, "lf_bell", {}, Palette::sand,
+    setUpToggle (lowShape, param::lf_bell, {}, Palette::sand,
                  make (u8"Forma de LOW: SHELF sube o baja todo lo que queda por debajo; BELL, solo una campana alrededor de la frecuencia.",
                        "LOW shape: SHELF raises or lowers everything below; BELL, only a bell around the frequency."));
-    setUpToggle (highShape, "hf_bell", {}, Palette::terracotta,
+    setUpToggle (highShape, param::hf_bell, {}, Palette::terracotta,
                  make (u8"Forma de HIGH: SHELF sube o baja todo lo que queda por encima; BELL, solo una campana alrededor de la frecuencia.",
                        "HIGH shape: SHELF raises or lowers everything above; BELL, only a bell around the frequency."));
-    setUpKnob (attack, "tr_attack", "ATTACK", Palette::brass,
+    setUpKnob (attack, &param::tr_attack, "ATTACK", Palette::brass,
                make (u8"Ataque: positivo realza el golpe de cada nota; negativo lo suaviza y conserva el cuerpo. No depende del nivel.",
                      "Attack: positive emphasises the hit of each note; negative softens it and keeps the body. Level-independent."));
-    setUpKnob (sustain, "tr_sustain", "SUSTAIN", Palette::brass,
+    setUpKnob (sustain, &param::tr_sustain, "SUSTAIN", Palette::brass,
                make (u8"Sustain: positivo alarga la cola de cada nota; negativo la acorta, más seco.",
                      "Sustain: positive lengthens the tail of each note; negative shortens it, drier."));
 
     // COMP: no attachment; OneKnobCompressor writes the four compressor parameters.
-    setUpKnob (comp, {}, "COMP", Palette::brass,
+    setUpKnob (comp, nullptr, "COMP", Palette::brass,
                make (u8"Compresor en una perilla: baja el umbral (0 a −20 dB) y sube el ratio (1,5:1 a 4:1) a la vez, con compensación de nivel automática. En la tira grande se ajusta cada mando.",
                      u8"One-knob compressor: lowers the threshold (0 to −20 dB) and raises the ratio (1.5:1 to 4:1) together, with automatic makeup gain. The large strip has every control."));
     comp.slider.setTextBoxIsEditable (false);
     comp.slider.updateText();
 
-    setUpToggle (console, "console", "CONSOLE", Palette::copper,
+    setUpToggle (console, param::console, "CONSOLE", Palette::copper,
                  make (u8"Emulación de consola: satura como una consola después del EQ y la dinámica (armónicos impares) y suma un bus muy leve. Apagado, Velmor es transparente.",
                        "Console emulation: saturates like a console after the EQ and dynamics (odd harmonics) and adds a very light bus. Off, Velmor is transparent."));
-    setUpKnob (drive, "drive", "DRIVE", Palette::copper,
+    setUpKnob (drive, &param::drive, "DRIVE", Palette::copper,
                make (u8"Cuánto satura CONSOLE: 0 dB casi limpio, 12 dB sutil, 36 dB muy saturado. Compensa el nivel: cambia el color, no el volumen.",
                      "How much CONSOLE saturates: 0 dB almost clean, 12 dB subtle, 36 dB heavily saturated. Level is compensated: changes the colour, not the volume."));
     drive.slider.setTextBoxStyle (juce::Slider::TextBoxRight, false, 62, 15);
     drive.label.setJustificationType (juce::Justification::centredRight);
-    setUpKnob (output, "output", "OUTPUT", Palette::ink,
+    setUpKnob (output, &param::output, "OUTPUT", Palette::ink,
                make (u8"Ganancia de salida. Con LEVEL MATCH encendido, ajusta sobre el nivel ya compensado.",
                      "Output gain. With LEVEL MATCH on, it trims the already matched level."));
-    setUpToggle (polarity, "polarity", utf8 (u8"Ø"), Palette::ink,
+    setUpToggle (polarity, param::polarity, utf8 (u8"Ø"), Palette::ink,
                  make (u8"Invierte la polaridad (fase 180°). Útil con micros que se cancelan entre sí.",
                        u8"Inverts polarity (180° phase). Useful with mics that cancel each other."));
 
     lowShape.button.setButtonText (shapeText (lowShape.button.getToggleState()));
     highShape.button.setButtonText (shapeText (highShape.button.getToggleState()));
 
-    auto& tree = processor.getTree();
     eqView.setComponentID ("eq_view");
-    eqView.setHandle (0, tree.getParameter ("lf_freq"), tree.getParameter ("lf_gain"), Palette::sand, "LOW");
-    eqView.setHandle (1, tree.getParameter ("hf_freq"), tree.getParameter ("hf_gain"), Palette::terracotta, "HIGH");
+    eqView.setHandle (0, param::lf_freq, param::lf_gain, Palette::sand, "LOW");
+    eqView.setHandle (1, param::hf_freq, param::hf_gain, Palette::terracotta, "HIGH");
     eqView.setTooltip (make (u8"Lo que hace el EQ: la curva de los filtros y las cuatro bandas juntas (también las que solo se ven en la tira grande), de ±18 dB. Arrastra los círculos de LOW y HIGH: a los lados cambias la frecuencia y arriba o abajo la ganancia. Doble clic en un círculo: 0 dB.",
                              u8"What the EQ is doing: the curve of the filters and all four bands together (including those only shown in the large strip), ±18 dB. Drag the LOW and HIGH circles: sideways changes the frequency, up or down the gain. Double-click a circle: 0 dB."));
     addAndMakeVisible (eqView);
@@ -82,7 +82,7 @@ CompactBody::CompactBody (VelmorAudioProcessor& p)
 
 CompactBody::~CompactBody() = default;
 
-void CompactBody::setUpKnob (LabelledKnob& knob, const juce::String& parameterId, const juce::String& text,
+void CompactBody::setUpKnob (LabelledKnob& knob, const velmor::ParamHandle* parameter, const juce::String& text,
                              juce::Colour accent, const juce::String& tooltip)
 {
     knob.label.setText (text, juce::dontSendNotification);
@@ -94,22 +94,22 @@ void CompactBody::setUpKnob (LabelledKnob& knob, const juce::String& parameterId
     knob.slider.setColour (juce::Slider::rotarySliderFillColourId, accent);
     knob.slider.setRepaintsOnMouseActivity (true);
     knob.slider.setTooltip (tooltip);
-    knob.slider.setComponentID (parameterId.isNotEmpty() ? parameterId : text.toLowerCase());
-    if (parameterId.isNotEmpty())
-        knob.attach (processor.getTree(), parameterId);
+    knob.slider.setComponentID (parameter != nullptr ? juce::String (parameter->id) : text.toLowerCase());
+    if (parameter != nullptr)
+        knob.attach (access, *parameter);
 
     addAndMakeVisible (knob.label);
     addAndMakeVisible (knob.slider);
 }
 
-void CompactBody::setUpToggle (AttachedToggle& toggle, const juce::String& parameterId, const juce::String& text,
+void CompactBody::setUpToggle (AttachedToggle& toggle, velmor::ParamHandle parameter, const juce::String& text,
                                juce::Colour accent, const juce::String& tooltip)
 {
     toggle.button.setButtonText (text);
     toggle.button.setColour (juce::TextButton::buttonOnColourId, accent);
     toggle.button.setTooltip (tooltip);
-    toggle.button.setComponentID (parameterId);
-    toggle.attach (processor.getTree(), parameterId);
+    toggle.button.setComponentID (parameter.id);
+    toggle.attach (access, parameter);
     addAndMakeVisible (toggle.button);
 }
 
@@ -217,10 +217,8 @@ void CompactBody::tick (const velmor::ChannelStripParams& params, double sampleR
 {
     eqView.update (params.eq, sampleRate);
 
-    const auto& tree = processor.getTree();
-    const auto text = compressorReadout (*tree.getRawParameterValue ("comp_on"),
-                                         *tree.getRawParameterValue ("comp_ratio"),
-                                         *tree.getRawParameterValue ("comp_thresh"));
+    const auto text = compressorReadout (access.value (param::comp_on), access.value (param::comp_ratio),
+                                         access.value (param::comp_thresh));
     if (text != readout)
     {
         readout = text;

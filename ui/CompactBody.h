@@ -2,12 +2,11 @@
 
 #include "LabelledKnob.h"
 #include "OneKnobCompressor.h"
+#include "ParameterAccess.h"
 #include "ui/displays/EqCurveView.h"
 #include "ui/displays/StripMeters.h"
 
 #include "ChannelStripParams.h"
-
-class VelmorAudioProcessor;
 
 // The quick controls of the compact view, its two displays and its section panels. It covers
 // the whole content, so its controls share the content's coordinates with the header and
@@ -15,7 +14,7 @@ class VelmorAudioProcessor;
 class CompactBody : public juce::Component
 {
 public:
-    explicit CompactBody (VelmorAudioProcessor& processor);
+    explicit CompactBody (ParameterAccess&);
     ~CompactBody() override;
 
     void resized() override;
@@ -36,12 +35,13 @@ public:
     juce::Rectangle<int> getCompressorPanel() const noexcept { return compPanel; }
 
 private:
-    void setUpKnob (LabelledKnob&, const juce::String& parameterId, const juce::String& text,
+    // parameter: nullptr for a knob that is not bound to one.
+    void setUpKnob (LabelledKnob&, const velmor::ParamHandle* parameter, const juce::String& text,
                     juce::Colour accent, const juce::String& tooltip);
-    void setUpToggle (AttachedToggle&, const juce::String& parameterId, const juce::String& text,
+    void setUpToggle (AttachedToggle&, velmor::ParamHandle, const juce::String& text,
                       juce::Colour accent, const juce::String& tooltip);
 
-    VelmorAudioProcessor& processor;
+    ParameterAccess& access;
 
     LabelledKnob hpf, low, high, attack, sustain, drive, output;
     AttachedToggle lowShape, highShape, console, polarity;

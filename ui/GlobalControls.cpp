@@ -3,7 +3,6 @@
 #include "BilingualText.h"
 #include "HiddenActivity.h"
 #include "Palette.h"
-#include "plugin/VelmorAudioProcessor.h"
 #include "state/SettingsFile.h"
 
 namespace
@@ -18,23 +17,24 @@ void identify (juce::Button& button, const juce::String& id, const juce::String&
 }
 } // namespace
 
-GlobalControls::GlobalControls (VelmorAudioProcessor& p) : processor (p)
+GlobalControls::GlobalControls (ParameterAccess& parameterAccess, velmor::ViewState& viewState)
+    : access (parameterAccess), view (viewState)
 {
     using bilingual::make;
 
     identify (title, "title", make ("Acerca de Velmor", "About Velmor"));
     title.setMouseCursor (juce::MouseCursor::PointingHandCursor);
 
-    setUpSwitch (bypass, "bypass", "BYPASS", Palette::alarm,
+    setUpSwitch (bypass, velmor::param::bypass, "BYPASS", Palette::alarm,
                  make (u8"Deja pasar la señal sin procesar. La latencia se mantiene, así que puedes comparar sin saltos.",
                        "Passes the signal unprocessed. Latency is kept, so you can compare without jumps."));
-    setUpSwitch (levelMatch, "level_match", "LEVEL MATCH", Palette::ink,
+    setUpSwitch (levelMatch, velmor::param::level_match, "LEVEL MATCH", Palette::ink,
                  make (u8"Conserva el nivel percibido: compensa sola la sonoridad que añade o quita Velmor. Comparas el carácter, no el volumen.",
                        "Preserves perceived level: automatically compensates the loudness Velmor adds or removes. You compare character, not volume."));
-    setUpSwitch (delta, "delta", "DELTA", Palette::alarm,
+    setUpSwitch (delta, velmor::param::delta, "DELTA", Palette::alarm,
                  make (u8"Escucha solo lo que Velmor cambia (salida menos entrada). No lo dejes puesto al exportar.",
                        "Listen only to what Velmor changes (output minus input). Do not leave it on when exporting."));
-    setUpSwitch (safety, "guard", "SAFETY", Palette::ink,
+    setUpSwitch (safety, velmor::param::guard, "SAFETY", Palette::ink,
                  make (u8"Limitador de seguridad: un techo fijo a 0 dB al final de todo. Encendido no hace nada mientras no te pases.",
                        "Safety limiter: a fixed 0 dB ceiling at the very end. While on, it does nothing unless you go over."));
 
@@ -60,14 +60,14 @@ GlobalControls::GlobalControls (VelmorAudioProcessor& p) : processor (p)
     identify (expandIcon, "expand_icon", {});
     identify (expandBar, "expand_bar", {});
 
-    undo.onClick = [this] { processor.undo(); };
-    redo.onClick = [this] { processor.redo(); };
-    slotA.onClick = [this] { processor.selectSlot (0); };
-    slotB.onClick = [this] { processor.selectSlot (1); };
-    copy.onClick = [this] { processor.copyToOtherSlot(); };
+    undo.onClick = [this] { access.undo(); };
+    redo.onClick = [this] { access.redo(); };
+    slotA.onClick = [this] { access.selectSlot (0); };
+    slotB.onClick = [this] { access.selectSlot (1); };
+    copy.onClick = [this] { access.copyToOtherSlot(); };
     language.onClick = [this]
     {
-        velmor::setEnglish (! velmor::isEnglish());
+        view.setEnglish (! view.isEnglish());
         if (onLanguageChanged)
             onLanguageChanged();
     };
@@ -85,58 +85,56 @@ GlobalControls::GlobalControls (VelmorAudioProcessor& p) : processor (p)
                 onToggleView();
         };
 
-    processor.getTree().state.addListener (this);
-    processor.getUndoManager().addChangeListener (this);
+    access.addHistoryListeners (this, this);
 }
 
 GlobalControls::~GlobalControls()
 {
-    processor.getUndoManager().removeChangeListener (this);
-    processor.getTree().state.removeListener (this);
+    access.removeHistoryListeners (this, this);
 }
 
-void GlobalControls::setUpSwitch (AttachedToggle& toggle, const juce::String& parameterId, const juce::String& text,
+void GlobalControls::setUpSwitch (AttachedToggle& toggle, velmor::ParamHandle parameter, const juce::String& text,
                                   juce::Colour onColour, const juce::String& tooltip)
 {
     toggle.button.setButtonText (text);
     toggle.button.setColour (juce::TextButton::buttonOnColourId, onColour);
-    toggle.attach (processor.getTree(), parameterId);
-    identify (toggle.button, parameterId, tooltip);
+    toggle.attach (access, parameter);
+    identify (toggle.button, parameter.id, tooltip);
 }
 
 void GlobalControls::refresh()
 {
-    const auto name = processor.getPresetName();
+    const auto name = access.presetName();
     setTextIfChanged (presets, (name.isEmpty() ? juce::String ("Init") : name) + presetArrow);
 
     const bool guardOn = safety.button.getToggleState();
     setTextIfChanged (safety.button, guardOn ? "SAFETY" : "SAFETY OFF");
     setColourIfChanged (safety.button, juce::TextButton::textColourOffId, guardOn ? Palette::muted : Palette::alarm);
 
-    const bool aCurrent = processor.currentSlot() == 0;
+    const bool aCurrent = access.currentSlot() == 0;
     setColourIfChanged (slotA, juce::TextButton::textColourOffId, aCurrent ? Palette::ink : Palette::muted);
     setColourIfChanged (slotB, juce::TextButton::textColourOffId, aCurrent ? Palette::muted : Palette::ink);
     setTextIfChanged (copy, aCurrent ? "A > B" : "B > A");
 
     // A parameter moved by the host reaches the tree (and the history) only when its edits are
     // flushed, which asking does.
-    if (const auto changes = processor.getParameterChangeCount(); changes != seenParameterChanges)
+    if (const auto changes = access.changeCount(); changes != seenParameterChanges)
     {
         seenParameterChanges = changes;
         markHistoryChanged();
     }
     if (historyChanged.exchange (false))
     {
-        undo.setEnabled (processor.canUndo());
-        redo.setEnabled (processor.canRedo());
+        undo.setEnabled (access.canUndo());
+        redo.setEnabled (access.canRedo());
     }
 
-    setTextIfChanged (language, velmor::isEnglish() ? "EN" : "ES");
+    setTextIfChanged (language, view.isEnglish() ? "EN" : "ES");
 }
 
 void GlobalControls::showHiddenActivity (bool expanded, const velmor::ChannelStripParams& params)
 {
-    const auto summary = summariseForView (expanded, params, velmor::isEnglish());
+    const auto summary = summariseForView (expanded, params, view.isEnglish());
 
     setTextIfChanged (expandBar, summary.barText);
     for (auto* button : { &expandIcon, &expandBar })

@@ -2,7 +2,9 @@
 
 #include "ExpandButton.h"
 #include "LabelledKnob.h"
+#include "ParameterAccess.h"
 #include "TitleButton.h"
+#include "state/ViewState.h"
 
 #include "ChannelStripParams.h"
 
@@ -12,8 +14,6 @@
 #include <cstdint>
 #include <initializer_list>
 
-class VelmorAudioProcessor;
-
 // The controls outside both views' bodies, set up once and kept in step with the processor.
 // The header and footer bars place them; which bar holds which depends on the view.
 // It never listens to the processor itself: JUCE reads the processor's listener list from the
@@ -22,7 +22,7 @@ class GlobalControls : private juce::ValueTree::Listener,
                        private juce::ChangeListener
 {
 public:
-    explicit GlobalControls (VelmorAudioProcessor&);
+    GlobalControls (ParameterAccess&, velmor::ViewState&);
     ~GlobalControls() override;
 
     // Texts, colours and enabled states that follow the processor; only changes repaint.
@@ -40,7 +40,7 @@ public:
     BilingualTextButton presets, undo, redo, slotA, slotB, copy, language, tips;
 
 private:
-    void setUpSwitch (AttachedToggle&, const juce::String& parameterId, const juce::String& text,
+    void setUpSwitch (AttachedToggle&, velmor::ParamHandle, const juce::String& text,
                       juce::Colour onColour, const juce::String& tooltip);
 
     // Undo and redo are asked again only after the tree, a parameter or the history moved:
@@ -52,7 +52,8 @@ private:
     void valueTreeRedirected (juce::ValueTree&) override { markHistoryChanged(); }
     void changeListenerCallback (juce::ChangeBroadcaster*) override { markHistoryChanged(); }
 
-    VelmorAudioProcessor& processor;
+    ParameterAccess& access;
+    velmor::ViewState& view;
     juce::String expandTooltip;
     std::atomic<bool> historyChanged { true };
     std::uint32_t seenParameterChanges = 0;

@@ -3,7 +3,7 @@
 #include "BilingualText.h"
 #include "FontSpec.h"
 #include "Palette.h"
-#include "plugin/VelmorAudioProcessor.h"
+#include "state/PresetsFolder.h"
 #include "state/SettingsFile.h"
 
 #include <BinaryData.h>
@@ -31,8 +31,8 @@ juce::File licenceFolder()
 }
 } // namespace
 
-HeaderBar::HeaderBar (VelmorAudioProcessor& p, GlobalControls& c)
-    : processor (p), controls (c), emblem (loadEmblem())
+HeaderBar::HeaderBar (GlobalControls& c)
+    : controls (c), emblem (loadEmblem())
 {
     controls.title.onClick = [this] { showAboutWindow(); };
 }
@@ -85,7 +85,7 @@ juce::String HeaderBar::aboutMessage() const
                         : utf8 (u8"Software libre bajo la GNU GPL, versión 3 o posterior. Licencia y avisos de terceros (LICENSE, THIRD-PARTY) en:"))
             << "\n" << licenceFolder().getFullPathName()
             << "\n\n" << (english ? "User presets in:" : "Presets de usuario en:") << "\n"
-            << processor.getPresetsFolder().getFullPathName();
+            << velmor::getPresetsFolder().getFullPathName();
     return message;
 }
 

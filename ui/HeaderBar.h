@@ -4,14 +4,12 @@
 
 #include <memory>
 
-class VelmorAudioProcessor;
-
 // The top row: the product title with its About window, and the global controls the view
 // puts there (in the compact view the rest sit in the footer).
 class HeaderBar : public ControlBar
 {
 public:
-    HeaderBar (VelmorAudioProcessor&, GlobalControls&);
+    explicit HeaderBar (GlobalControls&);
     ~HeaderBar() override;
 
     // Takes this view's header controls and places the bar and them.
@@ -27,7 +25,6 @@ public:
     void paint (juce::Graphics&) override;
 
 private:
-    VelmorAudioProcessor& processor;
     GlobalControls& controls;
     std::unique_ptr<juce::Drawable> emblem;
     std::unique_ptr<juce::AlertWindow> aboutWindow;

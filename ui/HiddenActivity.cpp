@@ -1,6 +1,7 @@
 #include "HiddenActivity.h"
 
 #include "BilingualText.h"
+#include "params/ParameterTable.h"
 
 #include <array>
 
@@ -8,13 +9,13 @@ namespace
 {
 const std::array<HiddenActivityItem, 13> items { {
     { "gate", "gate on", "puerta encendida" },
-    { "lpf", "LPF on", "LPF puesto" },
+    { velmor::param::lpf.id, "LPF on", "LPF puesto" },
     { "hmf", "HMF gain", "ganancia en HMF" },
     { "lmf", "LMF gain", "ganancia en LMF" },
     { "div3", "LMF /3", "LMF /3" },
     { "mul3", "HMF x3", "HMF x3" },
-    { "dyn_before_eq", "dynamics before EQ (C>EQ)", u8"dinámica antes del EQ (C>EQ)" },
-    { "sc_int", "EQ in the sidechain (SC INT)", "EQ en el sidechain (SC INT)" },
+    { velmor::param::dyn_before_eq.id, "dynamics before EQ (C>EQ)", u8"dinámica antes del EQ (C>EQ)" },
+    { velmor::param::sc_int.id, "EQ in the sidechain (SC INT)", "EQ en el sidechain (SC INT)" },
     { "mix", "compressor MIX", "MIX del compresor" },
     { "hpsc", "sidechain filter (HPSC)", "filtro del sidechain (HPSC)" },
     { "link", "compressor LINK", "LINK del compresor" },

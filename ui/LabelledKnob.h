@@ -1,22 +1,19 @@
 #pragma once
 
 #include "BilingualControl.h"
-
-#include <juce_audio_processors/juce_audio_processors.h>
+#include "ParameterAccess.h"
 
 // A rotary slider bound to one parameter, with its name in a label.
 struct LabelledKnob
 {
     juce::Label label;
     BilingualSlider slider { juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::NoTextBox };
-    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachment;
+    std::unique_ptr<juce::SliderParameterAttachment> attachment;
 
-    // Binds the slider and makes double-click (or Alt-click) return to the parameter's default.
-    void attach (juce::AudioProcessorValueTreeState& tree, const juce::String& parameterId)
+    // Binds the slider; double-click (or Alt-click) returns to the parameter's default.
+    void attach (ParameterAccess& access, velmor::ParamHandle parameter)
     {
-        attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (tree, parameterId, slider);
-        if (auto* p = tree.getParameter (parameterId))
-            slider.setDoubleClickReturnValue (true, p->convertFrom0to1 (p->getDefaultValue()));
+        attachment = access.bind (slider, parameter);
     }
 };
 
@@ -24,11 +21,10 @@ struct LabelledKnob
 struct AttachedToggle
 {
     BilingualTextButton button;
-    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> attachment;
+    std::unique_ptr<juce::ButtonParameterAttachment> attachment;
 
-    void attach (juce::AudioProcessorValueTreeState& tree, const juce::String& parameterId)
+    void attach (ParameterAccess& access, velmor::ParamHandle parameter)
     {
-        button.setClickingTogglesState (true);
-        attachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (tree, parameterId, button);
+        attachment = access.bind (button, parameter);
     }
 };

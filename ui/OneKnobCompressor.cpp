@@ -6,25 +6,14 @@
 
 namespace
 {
-juce::RangedAudioParameter& parameter (juce::AudioProcessorValueTreeState& tree, const char* id)
-{
-    auto* p = tree.getParameter (id);
-    jassert (p != nullptr);
-    return *p;
-}
+namespace param = velmor::param;
 
-void write (juce::RangedAudioParameter& p, float plainValue)
-{
-    p.setValueNotifyingHost (p.convertTo0to1 (plainValue));
-}
+// What the knob drives, in the order its gestures begin.
+constexpr velmor::ParamHandle driven[] { param::comp_thresh, param::comp_ratio, param::comp_makeup, param::comp_on };
 } // namespace
 
-OneKnobCompressor::OneKnobCompressor (juce::AudioProcessorValueTreeState& tree, juce::Slider& k)
-    : knob (k),
-      threshold (parameter (tree, "comp_thresh")),
-      ratio (parameter (tree, "comp_ratio")),
-      makeup (parameter (tree, "comp_makeup")),
-      compOn (parameter (tree, "comp_on"))
+OneKnobCompressor::OneKnobCompressor (ParameterAccess& parameterAccess, juce::Slider& k)
+    : access (parameterAccess), knob (k)
 {
     knob.setRange (0.0, 1.0);
     knob.textFromValueFunction = [] (double v) { return juce::String (juce::roundToInt (100.0 * v)) + " %"; };
@@ -43,8 +32,7 @@ void OneKnobCompressor::follow()
 {
     if (driving)
         return;
-    const double target = positionFor (compOn.convertFrom0to1 (compOn.getValue()),
-                                       threshold.convertFrom0to1 (threshold.getValue()));
+    const double target = positionFor (access.hostValue (param::comp_on), access.hostValue (param::comp_thresh));
     if (std::abs (knob.getValue() - target) > 0.0001)
         knob.setValue (target, juce::dontSendNotification);
 }
@@ -52,14 +40,14 @@ void OneKnobCompressor::follow()
 void OneKnobCompressor::dragStarted()
 {
     driving = true;
-    for (auto* p : { &threshold, &ratio, &makeup, &compOn })
-        p->beginChangeGesture();
+    for (const auto& p : driven)
+        access.beginGesture (p);
 }
 
 void OneKnobCompressor::dragEnded()
 {
-    for (auto* p : { &threshold, &ratio, &makeup, &compOn })
-        p->endChangeGesture();
+    for (const auto& p : driven)
+        access.endGesture (p);
     driving = false;
 }
 
@@ -70,10 +58,10 @@ void OneKnobCompressor::valueChanged()
         return;
 
     const double k = knob.getValue();
-    write (threshold, thresholdFor (k));
-    write (ratio, ratioFor (k));
-    write (makeup, 1.0f);
-    write (compOn, k > 0.0 ? 1.0f : 0.0f);
+    access.set (param::comp_thresh, thresholdFor (k));
+    access.set (param::comp_ratio, ratioFor (k));
+    access.set (param::comp_makeup, 1.0f);
+    access.set (param::comp_on, k > 0.0 ? 1.0f : 0.0f);
 }
 
 juce::String compressorReadout (float compOn, float ratio, float thresholdDb)

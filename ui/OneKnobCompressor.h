@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_audio_processors/juce_audio_processors.h>
+#include "ParameterAccess.h"
 
 // The compact view's COMP knob: one value k (0 … 1) drives threshold, ratio, makeup and the
 // compressor switch together. It has no attachment; it writes the four parameters itself
@@ -8,7 +8,7 @@
 class OneKnobCompressor
 {
 public:
-    OneKnobCompressor (juce::AudioProcessorValueTreeState& tree, juce::Slider& knob);
+    OneKnobCompressor (ParameterAccess&, juce::Slider& knob);
 
     // Moves the knob to where the parameters put it, unless the user is dragging it.
     void follow();
@@ -27,11 +27,8 @@ private:
     void dragEnded();
     void valueChanged();
 
+    ParameterAccess& access;
     juce::Slider& knob;
-    juce::RangedAudioParameter& threshold;
-    juce::RangedAudioParameter& ratio;
-    juce::RangedAudioParameter& makeup;
-    juce::RangedAudioParameter& compOn;
     bool driving = false;
 };
 

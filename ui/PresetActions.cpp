@@ -1,16 +1,16 @@
 #include "PresetActions.h"
 
 #include "BilingualText.h"
-#include "plugin/VelmorAudioProcessor.h"
 #include "state/PresetFile.h"
 #include "state/PresetMenuModel.h"
+#include "state/PresetsFolder.h"
 #include "state/SettingsFile.h"
 
-PresetActions::PresetActions (VelmorAudioProcessor& p, juce::LookAndFeel& lf) : processor (p), lookAndFeel (lf) {}
+PresetActions::PresetActions (ParameterAccess& parameterAccess, juce::LookAndFeel& lf) : access (parameterAccess), lookAndFeel (lf) {}
 
 void PresetActions::showMenu (juce::Component& anchor)
 {
-    const velmor::PresetMenuModel model (processor.getPresetsFolder());
+    const velmor::PresetMenuModel model (velmor::getPresetsFolder());
 
     juce::PopupMenu menu;
     menu.setLookAndFeel (&lookAndFeel);
@@ -39,15 +39,15 @@ bool PresetActions::applyChoice (const velmor::PresetMenuModel::Choice& choice)
     using Action = velmor::PresetMenuModel::Action;
     switch (choice.action)
     {
-        case Action::init:        processor.resetToInit(); return true;
-        case Action::loadFactory: return processor.loadFactoryPreset (choice.factoryIndex);
+        case Action::init:        access.resetToInit(); return true;
+        case Action::loadFactory: return access.loadFactoryPreset (choice.factoryIndex);
         case Action::save:        showSaveDialog(); return true;
-        case Action::openFolder:  return velmor::openPresetsFolder (processor.getPresetsFolder());
+        case Action::openFolder:  return velmor::openPresetsFolder (velmor::getPresetsFolder());
         case Action::nothing:     return false;
         case Action::load:        break;
     }
 
-    if (processor.loadPresetFile (choice.file))
+    if (access.loadPreset (choice.file))
         return true;
     showMessage (loadFailedMessage (velmor::presetNameFromPath (choice.file.getFullPathName()), velmor::isEnglish()));
     return false;
@@ -55,7 +55,7 @@ bool PresetActions::applyChoice (const velmor::PresetMenuModel::Choice& choice)
 
 bool PresetActions::save (const juce::File& file)
 {
-    const auto result = processor.savePresetFileWithReason (file);
+    const auto result = access.savePreset (file);
     if (result.failed())
         showMessage (saveFailedMessage (file, result.getErrorMessage(), velmor::isEnglish()));
     return result.wasOk();
@@ -79,9 +79,9 @@ void PresetActions::showMessage (const PresetMessage& message)
 
 void PresetActions::showSaveDialog()
 {
-    const auto folder = processor.getPresetsFolder();
+    const auto folder = velmor::getPresetsFolder();
     folder.createDirectory();
-    const auto name = processor.getPresetName();
+    const auto name = access.presetName();
     const auto suggested = velmor::presetFileForName (folder, name.isEmpty() ? juce::String ("Preset") : name);
 
     saveChooser = std::make_unique<juce::FileChooser> (velmor::isEnglish() ? "Save preset" : "Guardar preset", suggested,

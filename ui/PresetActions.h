@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ParameterAccess.h"
 #include "PresetMessages.h"
 #include "state/PresetMenuModel.h"
 
@@ -7,15 +8,13 @@
 
 #include <memory>
 
-class VelmorAudioProcessor;
-
 // What the preset button offers: the menu (factory and user presets, Init, save, the folder)
 // and the save dialog. Callbacks that arrive after this object is gone do nothing. A preset
 // that cannot be read or written changes nothing and shows a message saying why.
 class PresetActions
 {
 public:
-    PresetActions (VelmorAudioProcessor&, juce::LookAndFeel&);
+    PresetActions (ParameterAccess&, juce::LookAndFeel&);
 
     void showMenu (juce::Component& anchor);
     void showSaveDialog();
@@ -30,7 +29,7 @@ public:
 private:
     void showMessage (const PresetMessage&);
 
-    VelmorAudioProcessor& processor;
+    ParameterAccess& access;
     juce::LookAndFeel& lookAndFeel;
     std::unique_ptr<juce::FileChooser> saveChooser;
     std::unique_ptr<juce::AlertWindow> messageWindow;

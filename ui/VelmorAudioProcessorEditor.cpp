@@ -5,7 +5,7 @@
 #include <cmath>
 
 VelmorAudioProcessorEditor::VelmorAudioProcessorEditor (VelmorAudioProcessor& p)
-    : juce::AudioProcessorEditor (p), processor (p), content (p)
+    : juce::AudioProcessorEditor (p), access (p), view (p.getViewState()), content (p, access)
 {
     addAndMakeVisible (content);
     setResizable (true, true);
@@ -17,7 +17,7 @@ VelmorAudioProcessorEditor::~VelmorAudioProcessorEditor() = default;
 
 void VelmorAudioProcessorEditor::applyScale()
 {
-    const double scale = processor.getUiScale();
+    const double scale = view.getScale();
     const auto base = VelmorContent::baseBounds (content.isExpanded());
     const int w = base.getWidth(), h = base.getHeight();
 
@@ -25,7 +25,7 @@ void VelmorAudioProcessorEditor::applyScale()
     setResizeLimits (juce::roundToInt (w * minScale), juce::roundToInt (h * minScale),
                      juce::roundToInt (w * maxScale), juce::roundToInt (h * maxScale));
     setSize (juce::roundToInt (w * scale), juce::roundToInt (h * scale));
-    velmor::state::writeUiScale (processor.getTree().state, scale);
+    view.setScale (scale);
     resized();
 }
 
@@ -41,5 +41,5 @@ void VelmorAudioProcessorEditor::resized()
 
     // A size the host or the user chose is remembered for the next time the editor opens.
     if (std::abs (getWidth() - base.getWidth() * s) < 2.0)
-        velmor::state::writeUiScale (processor.getTree().state, s);
+        view.setScale (s);
 }

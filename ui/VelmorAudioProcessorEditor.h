@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ParameterAccess.h"
 #include "VelmorContent.h"
 #include "state/StateTree.h"
 
@@ -17,7 +18,7 @@ public:
     explicit VelmorAudioProcessorEditor (VelmorAudioProcessor&);
     ~VelmorAudioProcessorEditor() override;
 
-    // Sizes the window from the stored "uiScale" for the view shown.
+    // Sizes the window from the stored scale for the view shown.
     void applyScale();
 
     void resized() override;
@@ -25,7 +26,8 @@ public:
     VelmorContent& getContent() noexcept { return content; }
 
 private:
-    VelmorAudioProcessor& processor;
+    ParameterAccess access;
+    velmor::ViewState& view;
     VelmorContent content;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VelmorAudioProcessorEditor)

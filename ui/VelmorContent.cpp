@@ -4,18 +4,18 @@
 #include "WideStrip.h"
 #include "plugin/VelmorAudioProcessor.h"
 #include "state/SettingsFile.h"
-#include "state/StateTree.h"
 
-VelmorContent::VelmorContent (VelmorAudioProcessor& p)
-    : processor (p), controlKeys ([this] { processor.beginUndoTransaction(); }), controls (p), presetActions (p, lookAndFeel), compact (p), visor (p.getTree()),
-      header (p, controls), footer (controls)
+VelmorContent::VelmorContent (VelmorAudioProcessor& p, ParameterAccess& parameterAccess)
+    : processor (p), access (parameterAccess), view (p.getViewState()), controlKeys ([this] { access.beginUndoStep(); }),
+      controls (parameterAccess, view), presetActions (parameterAccess, lookAndFeel), compact (parameterAccess), visor (parameterAccess, view),
+      header (controls), footer (controls)
 {
     compact.setComponentID ("compact_body");
     addChildComponent (compact);
     // Set once the body is a child: its knobs made their text boxes with the default look.
     setLookAndFeel (&lookAndFeel);
 
-    wideStrip = std::make_unique<WideStrip> (processor);
+    wideStrip = std::make_unique<WideStrip> (access);
     wideStrip->setComponentID ("wide_strip");
     addChildComponent (*wideStrip);
     visor.setComponentID ("visor");
@@ -55,7 +55,7 @@ VelmorContent::VelmorContent (VelmorAudioProcessor& p)
 
     setTipsEnabled (velmor::tipsEnabled());
 
-    expanded = processor.isExpandedView();
+    expanded = view.isExpanded();
     showViewComponents();
     followVisorIfShown();
     refreshAccessibleTitles();
@@ -78,7 +78,7 @@ VelmorContent::~VelmorContent()
 //==============================================================================
 void VelmorContent::setExpanded (bool shouldBeExpanded)
 {
-    velmor::state::writeExpanded (processor.getTree().state, shouldBeExpanded);
+    view.setExpanded (shouldBeExpanded);
     if (shouldBeExpanded == expanded)
         return;
 
@@ -107,7 +107,7 @@ void VelmorContent::followVisorIfShown()
     if (! expanded)
         return;
     velmor::ChannelStripParams params;
-    visor.followParameters (processor.makeParamSnapshot (params), processor.getSampleRate());
+    visor.followParameters (access.snapshot (params), access.sampleRate());
 }
 
 void VelmorContent::setTipsEnabled (bool on)
@@ -127,7 +127,7 @@ void VelmorContent::setTipsEnabled (bool on)
 void VelmorContent::updateHiddenActivity()
 {
     velmor::ChannelStripParams params;
-    controls.showHiddenActivity (expanded, processor.makeParamSnapshot (params));
+    controls.showHiddenActivity (expanded, access.snapshot (params));
 }
 
 //==============================================================================
@@ -158,14 +158,14 @@ void VelmorContent::readMeterFeed (const velmor::ChannelStripParams& params, dou
 void VelmorContent::timerCallback()
 {
     controls.refresh();
-    if (titlesInEnglish != velmor::isEnglish()) // switched in another window
+    if (titlesInEnglish != view.isEnglish()) // switched in another window
         refreshAccessibleTitles();
-    if (processor.isExpandedView() != expanded)
-        setExpanded (processor.isExpandedView());
+    if (view.isExpanded() != expanded)
+        setExpanded (view.isExpanded());
 
     velmor::ChannelStripParams params;
-    processor.makeParamSnapshot (params);
-    const double sampleRate = processor.getSampleRate();
+    access.snapshot (params);
+    const double sampleRate = access.sampleRate();
     readMeterFeed (params, sampleRate);
     compact.tick (params, sampleRate);
     controls.showHiddenActivity (expanded, params);
@@ -175,7 +175,7 @@ void VelmorContent::timerCallback()
 void VelmorContent::mouseDown (const juce::MouseEvent&)
 {
     // Every press starts a new undo step, so one press-drag-release gesture is one step.
-    processor.beginUndoTransaction();
+    access.beginUndoStep();
 }
 
 bool VelmorContent::keyPressed (const juce::KeyPress& key)
@@ -187,12 +187,12 @@ bool VelmorContent::keyPressed (const juce::KeyPress& key)
     const auto code = juce::CharacterFunctions::toUpperCase ((juce::juce_wchar) key.getKeyCode());
     if (code == 'Z' && ! mods.isShiftDown())
     {
-        processor.undo();
+        access.undo();
         return true;
     }
     if (code == 'Y' || code == 'Z')
     {
-        processor.redo();
+        access.redo();
         return true;
     }
     return false;
@@ -216,7 +216,7 @@ void VelmorContent::globalFocusChanged (juce::Component*)
 
 void VelmorContent::refreshAccessibleTitles()
 {
-    titlesInEnglish = velmor::isEnglish();
+    titlesInEnglish = view.isEnglish();
     velmor::access::applyTitles (*this, titlesInEnglish);
     for (auto* button : globalButtons())
         velmor::access::applyTitles (*button, titlesInEnglish);

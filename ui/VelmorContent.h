@@ -6,6 +6,7 @@
 #include "HeaderBar.h"
 #include "KeyboardAccess.h"
 #include "LangTooltipWindow.h"
+#include "ParameterAccess.h"
 #include "PresetActions.h"
 #include "ui/displays/LedColumn.h"
 #include "ui/displays/Visor.h"
@@ -37,7 +38,7 @@ public:
                             : juce::Rectangle<int> (compactWidth, compactHeight);
     }
 
-    explicit VelmorContent (VelmorAudioProcessor&);
+    VelmorContent (VelmorAudioProcessor&, ParameterAccess&);
     ~VelmorContent() override;
 
     void setExpanded (bool expanded);
@@ -74,6 +75,8 @@ private:
     std::vector<juce::Button*> globalButtons();
 
     VelmorAudioProcessor& processor;
+    ParameterAccess& access;
+    velmor::ViewState& view;
     velmor::access::ControlKeys controlKeys;
     bool titlesInEnglish = true;
     VelmorLookAndFeel lookAndFeel;

@@ -2,13 +2,13 @@
 
 #include "BilingualText.h"
 #include "VelmorLookAndFeel.h"
-#include "plugin/VelmorAudioProcessor.h"
 
 #include <cmath>
 
 namespace
 {
 using bilingual::make;
+namespace param = velmor::param;
 
 struct FocusRow
 {
@@ -62,70 +62,70 @@ juce::Point<int> at (Section s, int dx, int dy)
 
 } // namespace
 
-WideStrip::WideStrip (VelmorAudioProcessor& p) : processor (p)
+WideStrip::WideStrip (ParameterAccess& parameterAccess) : access (parameterAccess)
 {
     using namespace Palette;
 
     // Console.
-    addToggle ("console", "ON", copper, at (console, 86, 8), 40,
+    addToggle (param::console, "ON", copper, at (console, 86, 8), 40,
                make (u8"Emulación de consola: satura como una consola después del EQ y la dinámica (armónicos impares) y suma un bus muy leve. Apagado, Velmor es transparente.",
                      "Console emulation: saturates like a console after the EQ and dynamics (odd harmonics) and adds a very light bus. Off, Velmor is transparent."));
-    auto& drive = addKnob ("drive", "DRIVE", copper, at (console, 188, 17), 10, false,
+    auto& drive = addKnob (param::drive, "DRIVE", copper, at (console, 188, 17), 10, false,
                            make (u8"Cuánto satura CONSOLE: 0 dB casi limpio, 12 dB sutil, 36 dB muy saturado. Compensa el nivel: cambia el color, no el volumen.",
                                  "How much CONSOLE saturates: 0 dB almost clean, 12 dB subtle, 36 dB heavily saturated. Level is compensated: changes the colour, not the volume."));
     // The small dial's name reads to its left.
     drive.label.setBounds (juce::Rectangle<int> (38, 12).withPosition (at (console, 134, 11)));
     drive.label.setJustificationType (juce::Justification::centredRight);
-    addToggle ("mono", "MONO", ink, at (console, 210, 8), 46,
+    addToggle (param::mono, "MONO", ink, at (console, 210, 8), 46,
                make ("Procesa solo el canal izquierdo y lo saca por los dos.",
                      "Processes only the left channel and sends it to both outputs."));
 
     // Gate.
-    addToggle ("gate_on", "ON", lilac, at (gate, 150, 8), 40, make ("Enciende la puerta / expansor.", "Turns the gate / expander on."));
-    addToggle ("gate_fast", "FAST", lilac, at (gate, 196, 8), 48,
+    addToggle (param::gate_on, "ON", lilac, at (gate, 150, 8), 40, make ("Enciende la puerta / expansor.", "Turns the gate / expander on."));
+    addToggle (param::gate_fast, "FAST", lilac, at (gate, 196, 8), 48,
                make (u8"Ataque rápido de la puerta (0,1 ms): abre al instante, para baterías.",
                      "Fast gate attack (0.1 ms): opens instantly, for drums."));
-    addKnob ("gate_thresh", "THRESHOLD", lilac, at (gate, 44, 72), 20, true,
+    addKnob (param::gate_thresh, "THRESHOLD", lilac, at (gate, 44, 72), 20, true,
              make (u8"Umbral de la puerta en dBFS: por debajo, la señal baja lo que diga RANGE.",
                    "Gate threshold in dBFS: below it, the signal drops by RANGE."));
-    addKnob ("gate_range", "RANGE", lilac, at (gate, 116, 72), 20, true,
+    addKnob (param::gate_range, "RANGE", lilac, at (gate, 116, 72), 20, true,
              make (u8"Cuánto baja la señal con la puerta cerrada (dB reales).",
                    "How much the signal drops with the gate closed (real dB)."));
-    addKnob ("gate_release", "RELEASE", lilac, at (gate, 188, 72), 20, true,
+    addKnob (param::gate_release, "RELEASE", lilac, at (gate, 188, 72), 20, true,
              make ("Lo que tarda la puerta en cerrar.", "How long the gate takes to close."));
-    addKnob ("gate_hyst", "HYST", lilac, at (gate, 242, 66), 10, false,
+    addKnob (param::gate_hyst, "HYST", lilac, at (gate, 242, 66), 10, false,
              make (u8"Histéresis: la puerta cierra estos dB por debajo del umbral, para que no tartamudee.",
                    "Hysteresis: the gate closes this many dB below the threshold, so it does not chatter."));
 
     // Compressor.
-    addKnob ("comp_ratio", "RATIO", brass, at (compressor, 44, 60), 20, true, make (u8"Ratio de compresión.", "Compression ratio."),
+    addKnob (param::comp_ratio, "RATIO", brass, at (compressor, 44, 60), 20, true, make (u8"Ratio de compresión.", "Compression ratio."),
              {}, utf8 (u8"∞"));
-    addKnob ("comp_thresh", "THRESHOLD", brass, at (compressor, 116, 60), 20, true,
+    addKnob (param::comp_thresh, "THRESHOLD", brass, at (compressor, 116, 60), 20, true,
              make ("Umbral del compresor en dBFS.", "Compressor threshold in dBFS."));
-    addKnob ("comp_release", "RELEASE", brass, at (compressor, 188, 60), 20, true,
+    addKnob (param::comp_release, "RELEASE", brass, at (compressor, 188, 60), 20, true,
              make (u8"Liberación del compresor (con AUTO, depende del programa).",
                    "Compressor release (with AUTO, program dependent)."));
-    addKnob ("comp_hpsc", "HPSC", brass, at (compressor, 26, 118), 9, false,
+    addKnob (param::comp_hpsc, "HPSC", brass, at (compressor, 26, 118), 9, false,
              make ("Paso alto en el sidechain: los graves no hacen comprimir.",
                    "High-pass in the sidechain: lows do not trigger compression."));
-    addKnob ("comp_link", "LINK", brass, at (compressor, 70, 118), 9, false,
+    addKnob (param::comp_link, "LINK", brass, at (compressor, 70, 118), 9, false,
              make (u8"Enlace estéreo: 100 % los dos canales comprimen igual.",
                    "Stereo link: at 100 % both channels compress the same."));
-    addKnob ("comp_mix", "MIX", brass, at (compressor, 114, 118), 9, false,
+    addKnob (param::comp_mix, "MIX", brass, at (compressor, 114, 118), 9, false,
              make (u8"Mezcla con la señal sin comprimir (compresión en paralelo).",
                    "Blend with the uncompressed signal (parallel compression)."));
-    addToggle ("comp_on", "ON", brass, at (compressor, 6, 150), 30, make ("Enciende el compresor.", "Turns the compressor on."));
-    addToggle ("comp_slow", "SLOW", brass, at (compressor, 40, 150), 36,
+    addToggle (param::comp_on, "ON", brass, at (compressor, 6, 150), 30, make ("Enciende el compresor.", "Turns the compressor on."));
+    addToggle (param::comp_slow, "SLOW", brass, at (compressor, 40, 150), 36,
                make (u8"Ataque lento: deja pasar más el golpe.", "Slow attack: lets more of the hit through."));
-    addToggle ("comp_auto", "AUTO", brass, at (compressor, 80, 150), 36,
+    addToggle (param::comp_auto, "AUTO", brass, at (compressor, 80, 150), 36,
                make (u8"Liberación automática, según el programa.", "Automatic, program-dependent release."));
-    addToggle ("comp_channel", "CHANNEL", brass, at (compressor, 120, 150), 46,
+    addToggle (param::comp_channel, "CHANNEL", brass, at (compressor, 120, 150), 46,
                make ("Compresor feed-forward (para grabar); apagado, feedback como la consola.",
                      "Feed-forward compressor (for tracking); off, feedback like the console."));
-    addToggle ("sc_int", "SC INT", brass, at (compressor, 170, 150), 40,
+    addToggle (param::sc_int, "SC INT", brass, at (compressor, 170, 150), 40,
                make (u8"El EQ pasa al sidechain del compresor: comprime según el EQ sin cambiar el sonido (de-esser).",
                      "The EQ moves to the compressor sidechain: compresses by the EQ without changing the tone (de-esser)."));
-    addToggle ("comp_makeup", "MAKEUP", brass, at (compressor, 214, 150), 44,
+    addToggle (param::comp_makeup, "MAKEUP", brass, at (compressor, 214, 150), 44,
                make (u8"Compensación de nivel automática.", "Automatic makeup gain."));
 
     // Hit shape and focus selectors.
@@ -135,7 +135,7 @@ WideStrip::WideStrip (VelmorAudioProcessor& p) : processor (p)
                         &addSelector ("shape_natural", "NATURAL", at (transients, 56, 34), 46, shapeTip),
                         &addSelector ("shape_round", "ROUND", at (transients, 106, 34), 40, shapeTip) };
     for (size_t i = 0; i < hitShapeButtons.size(); ++i)
-        hitShapeButtons[i]->onClick = [this, i] { writeParameter ("tr_shape", (float) i); };
+        hitShapeButtons[i]->onClick = [this, i] { access.write (param::tr_shape, (float) i); };
 
     const auto focusTip = make (u8"Qué escucha el detector de transitorios: todo, graves (bombo), medios (caja) o agudos (clic, charles).",
                                 "What the transient detector listens to: everything, lows (kick), mids (snare) or highs (click, hi-hats).");
@@ -146,63 +146,63 @@ WideStrip::WideStrip (VelmorAudioProcessor& p) : processor (p)
     for (size_t i = 0; i < focusButtons.size(); ++i)
         focusButtons[i]->onClick = [this, i]
         {
-            writeParameter ("tr_det_hp", focusRows[i].detectHp);
-            writeParameter ("tr_det_lp", focusRows[i].detectLp);
+            access.write (param::tr_det_hp, focusRows[i].detectHp);
+            access.write (param::tr_det_lp, focusRows[i].detectLp);
         };
 
     // Transients.
-    addKnob ("tr_attack", "ATTACK", brass, at (transients, 192, 46), 17, false,
+    addKnob (param::tr_attack, "ATTACK", brass, at (transients, 192, 46), 17, false,
              make ("Transitorios: positivo realza el golpe, negativo lo suaviza.",
                    "Transients: positive emphasises the hit, negative softens it."));
-    addKnob ("tr_sustain", "SUSTAIN", brass, at (transients, 238, 46), 17, false,
+    addKnob (param::tr_sustain, "SUSTAIN", brass, at (transients, 238, 46), 17, false,
              make ("Transitorios: positivo alarga la cola, negativo la acorta.",
                    "Transients: positive lengthens the tail, negative shortens it."));
 
     // Master.
-    addKnob ("input", "INPUT", ink, at (master, 70, 48), 20, true, make ("Ganancia de entrada.", "Input gain."));
-    addKnob ("output", "OUTPUT", ink, at (master, 192, 48), 20, true, make ("Ganancia de salida.", "Output gain."));
-    addToggle ("polarity", utf8 (u8"Ø"), ink, at (master, 118, 34), 26,
+    addKnob (param::input, "INPUT", ink, at (master, 70, 48), 20, true, make ("Ganancia de entrada.", "Input gain."));
+    addKnob (param::output, "OUTPUT", ink, at (master, 192, 48), 20, true, make ("Ganancia de salida.", "Output gain."));
+    addToggle (param::polarity, utf8 (u8"Ø"), ink, at (master, 118, 34), 26,
                make (u8"Invierte la polaridad (180°).", u8"Inverts polarity (180°)."));
 
     // Filters.
-    addKnob ("hpf", "HPF", sage, at (filters, 70, 50), 20, true,
+    addKnob (param::hpf, "HPF", sage, at (filters, 70, 50), 20, true,
              make ("Paso alto (18 dB/oct): a la izquierda del todo, OFF.", "High-pass (18 dB/oct): fully left is OFF."),
              "OFF", "350");
-    addKnob ("lpf", "LPF", sage, at (filters, 190, 50), 20, true,
+    addKnob (param::lpf, "LPF", sage, at (filters, 190, 50), 20, true,
              make ("Paso bajo (12 dB/oct): a la izquierda del todo, OFF.", "Low-pass (12 dB/oct): fully left is OFF."),
              "OFF", "3k");
 
     // HF.
-    addKnob ("hf_gain", "GAIN", terracotta, at (hf, 50, 50), 20, true, make ("Ganancia de HF (agudos).", "HF gain (highs)."));
-    addKnob ("hf_freq", "FREQ", terracotta, at (hf, 131, 50), 20, true, make ("Frecuencia de HF.", "HF frequency."));
-    addToggle ("hf_bell", "BELL", terracotta, at (hf, 190, 41), 44,
+    addKnob (param::hf_gain, "GAIN", terracotta, at (hf, 50, 50), 20, true, make ("Ganancia de HF (agudos).", "HF gain (highs)."));
+    addKnob (param::hf_freq, "FREQ", terracotta, at (hf, 131, 50), 20, true, make ("Frecuencia de HF.", "HF frequency."));
+    addToggle (param::hf_bell, "BELL", terracotta, at (hf, 190, 41), 44,
                make ("HF en campana en vez de shelf.", "HF as a bell instead of a shelf."));
 
     // HMF.
-    addKnob ("hmf_gain", "GAIN", sage, at (hmf, 50, 50), 20, true, make ("Ganancia de HMF (medios altos).", "HMF gain (high mids)."));
-    addKnob ("hmf_freq", "FREQ", sage, at (hmf, 131, 50), 20, true, make ("Frecuencia de HMF.", "HMF frequency."));
-    addKnob ("hmf_q", "Q", sage, at (hmf, 212, 50), 20, true,
+    addKnob (param::hmf_gain, "GAIN", sage, at (hmf, 50, 50), 20, true, make ("Ganancia de HMF (medios altos).", "HMF gain (high mids)."));
+    addKnob (param::hmf_freq, "FREQ", sage, at (hmf, 131, 50), 20, true, make ("Frecuencia de HMF.", "HMF frequency."));
+    addKnob (param::hmf_q, "Q", sage, at (hmf, 212, 50), 20, true,
              make ("Anchura de HMF (Q proporcional: se estrecha al subir la ganancia).",
                    "HMF width (proportional Q: narrows as gain rises)."));
-    addToggle ("hmf_mul3", "x3", sage, at (hmf, 56, 8), 28,
+    addToggle (param::hmf_mul3, "x3", sage, at (hmf, 56, 8), 28,
                make ("Multiplica por 3 la frecuencia de HMF (hasta ~21 kHz).", "Multiplies the HMF frequency by 3 (up to ~21 kHz)."));
 
     // EQ switches.
-    addToggle ("eq_on", "EQ ON", sage, at (equaliser, 146, 7), 50, make ("Enciende el EQ y los filtros.", "Turns the EQ and filters on."));
-    addToggle ("dyn_before_eq", "C>EQ", sage, at (equaliser, 202, 7), 50,
+    addToggle (param::eq_on, "EQ ON", sage, at (equaliser, 146, 7), 50, make ("Enciende el EQ y los filtros.", "Turns the EQ and filters on."));
+    addToggle (param::dyn_before_eq, "C>EQ", sage, at (equaliser, 202, 7), 50,
                make (u8"Pone la dinámica antes del EQ.", "Puts the dynamics before the EQ."));
 
     // LMF.
-    addKnob ("lmf_gain", "GAIN", steel, at (lmf, 50, 50), 20, true, make ("Ganancia de LMF (medios graves).", "LMF gain (low mids)."));
-    addKnob ("lmf_freq", "FREQ", steel, at (lmf, 131, 50), 20, true, make ("Frecuencia de LMF.", "LMF frequency."));
-    addKnob ("lmf_q", "Q", steel, at (lmf, 212, 50), 20, true, make ("Anchura de LMF (Q proporcional).", "LMF width (proportional Q)."));
-    addToggle ("lmf_div3", "/3", steel, at (lmf, 56, 8), 28,
+    addKnob (param::lmf_gain, "GAIN", steel, at (lmf, 50, 50), 20, true, make ("Ganancia de LMF (medios graves).", "LMF gain (low mids)."));
+    addKnob (param::lmf_freq, "FREQ", steel, at (lmf, 131, 50), 20, true, make ("Frecuencia de LMF.", "LMF frequency."));
+    addKnob (param::lmf_q, "Q", steel, at (lmf, 212, 50), 20, true, make ("Anchura de LMF (Q proporcional).", "LMF width (proportional Q)."));
+    addToggle (param::lmf_div3, "/3", steel, at (lmf, 56, 8), 28,
                make ("Divide por 3 la frecuencia de LMF (medios graves).", "Divides the LMF frequency by 3 (low mids)."));
 
     // LF.
-    addKnob ("lf_gain", "GAIN", sand, at (lf, 50, 50), 20, true, make ("Ganancia de LF (graves).", "LF gain (lows)."));
-    addKnob ("lf_freq", "FREQ", sand, at (lf, 131, 50), 20, true, make ("Frecuencia de LF.", "LF frequency."));
-    addToggle ("lf_bell", "BELL", sand, at (lf, 190, 41), 44,
+    addKnob (param::lf_gain, "GAIN", sand, at (lf, 50, 50), 20, true, make ("Ganancia de LF (graves).", "LF gain (lows)."));
+    addKnob (param::lf_freq, "FREQ", sand, at (lf, 131, 50), 20, true, make ("Frecuencia de LF.", "LF frequency."));
+    addToggle (param::lf_bell, "BELL", sand, at (lf, 190, 41), 44,
                make ("LF en campana en vez de shelf.", "LF as a bell instead of a shelf."));
 
     refreshSelectors();
@@ -213,7 +213,7 @@ WideStrip::~WideStrip()
     stopTimer();
 }
 
-LabelledKnob& WideStrip::addKnob (const char* parameterId, const char* text, juce::Colour accent, juce::Point<int> centre,
+LabelledKnob& WideStrip::addKnob (velmor::ParamHandle parameter, const char* text, juce::Colour accent, juce::Point<int> centre,
                                   int r, bool scaled, const juce::String& tooltip, const juce::String& minText,
                                   const juce::String& maxText)
 {
@@ -228,8 +228,8 @@ LabelledKnob& WideStrip::addKnob (const char* parameterId, const char* text, juc
     if (maxText.isNotEmpty())
         slider.getProperties().set ("maxText", maxText);
     slider.setTooltip (tooltip);
-    slider.setComponentID (parameterId);
-    knob.attach (processor.getTree(), parameterId);
+    slider.setComponentID (parameter.id);
+    knob.attach (access, parameter);
 
     // The dial's arc radius comes out at exactly r (the look and feel insets 3 + 15 or 3 + 2).
     const int size = scaled ? 2 * r + 36 : 2 * r + 10;
@@ -248,15 +248,15 @@ LabelledKnob& WideStrip::addKnob (const char* parameterId, const char* text, juc
     return knob;
 }
 
-void WideStrip::addToggle (const char* parameterId, const juce::String& text, juce::Colour accent,
+void WideStrip::addToggle (velmor::ParamHandle parameter, const juce::String& text, juce::Colour accent,
                            juce::Point<int> topLeft, int width, const juce::String& tooltip)
 {
     auto& toggle = toggles.emplace_back();
     toggle.button.setButtonText (text);
     toggle.button.setColour (juce::TextButton::buttonOnColourId, accent);
     toggle.button.setTooltip (tooltip);
-    toggle.button.setComponentID (parameterId);
-    toggle.attach (processor.getTree(), parameterId);
+    toggle.button.setComponentID (parameter.id);
+    toggle.attach (access, parameter);
     toggle.button.setBounds (juce::Rectangle<int> (width, buttonHeight).withPosition (topLeft));
     addAndMakeVisible (toggle.button);
 }
@@ -274,16 +274,6 @@ juce::TextButton& WideStrip::addSelector (const char* id, const char* text, juce
     return button;
 }
 
-void WideStrip::writeParameter (const juce::String& parameterId, float plainValue)
-{
-    auto* p = processor.getTree().getParameter (parameterId);
-    if (p == nullptr)
-        return;
-    p->beginChangeGesture();
-    p->setValueNotifyingHost (p->convertTo0to1 (plainValue));
-    p->endChangeGesture();
-}
-
 int WideStrip::focusRowFor (float detectHpHz, float detectLpHz) noexcept
 {
     for (size_t i = 0; i < focusRows.size(); ++i)
@@ -294,13 +284,11 @@ int WideStrip::focusRowFor (float detectHpHz, float detectLpHz) noexcept
 
 void WideStrip::refreshSelectors()
 {
-    const auto& tree = processor.getTree();
-    const int shape = (int) tree.getRawParameterValue ("tr_shape")->load();
+    const int shape = (int) access.value (param::tr_shape);
     for (size_t i = 0; i < hitShapeButtons.size(); ++i)
         hitShapeButtons[i]->setToggleState ((int) i == shape, juce::dontSendNotification);
 
-    const int row = focusRowFor (tree.getRawParameterValue ("tr_det_hp")->load(),
-                                 tree.getRawParameterValue ("tr_det_lp")->load());
+    const int row = focusRowFor (access.value (param::tr_det_hp), access.value (param::tr_det_lp));
     for (size_t i = 0; i < focusButtons.size(); ++i)
         focusButtons[i]->setToggleState ((int) i == row, juce::dontSendNotification);
 }

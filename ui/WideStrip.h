@@ -1,13 +1,12 @@
 #pragma once
 
 #include "LabelledKnob.h"
+#include "ParameterAccess.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
 #include <deque>
-
-class VelmorAudioProcessor;
 
 // The body of the expanded view: every parameter of the engine on a console-style strip.
 // Left half: console, gate, compressor, transients (and the backdrop the Visor sits on);
@@ -18,12 +17,8 @@ class WideStrip : public juce::Component,
 public:
     static constexpr int timerIntervalMs = 66;
 
-    explicit WideStrip (VelmorAudioProcessor&);
+    explicit WideStrip (ParameterAccess&);
     ~WideStrip() override;
-
-    // Sets one parameter to a plain value (snapped to its legal value) inside a change
-    // gesture. An unknown ID writes nothing.
-    void writeParameter (const juce::String& parameterId, float plainValue);
 
     // Lights the hit-shape and focus buttons that match the parameters, without notification.
     void refreshSelectors();
@@ -40,15 +35,15 @@ private:
     void timerCallback() override { refreshSelectors(); }
     static constexpr int buttonHeight = 17;
 
-    LabelledKnob& addKnob (const char* parameterId, const char* text, juce::Colour accent, juce::Point<int> centre, int r,
+    LabelledKnob& addKnob (velmor::ParamHandle, const char* text, juce::Colour accent, juce::Point<int> centre, int r,
                            bool scaled, const juce::String& tooltip, const juce::String& minText = {},
                            const juce::String& maxText = {});
-    void addToggle (const char* parameterId, const juce::String& text, juce::Colour accent,
+    void addToggle (velmor::ParamHandle, const juce::String& text, juce::Colour accent,
                     juce::Point<int> topLeft, int width, const juce::String& tooltip);
     juce::TextButton& addSelector (const char* id, const char* text, juce::Point<int> topLeft, int width,
                                    const juce::String& tooltip);
 
-    VelmorAudioProcessor& processor;
+    ParameterAccess& access;
     std::deque<LabelledKnob> knobs;        // deque: elements never move, so attachments stay valid
     std::deque<AttachedToggle> toggles;
     std::deque<BilingualTextButton> selectors;

@@ -3,7 +3,7 @@
 // What every fuzz input must leave true, whatever its bytes. A broken rule aborts, which both
 // libFuzzer and the replay main report as a crash with the message.
 
-#include "plugin/ParameterTable.h"
+#include "params/ParameterTable.h"
 #include "plugin/VelmorAudioProcessor.h"
 
 #include <juce_events/juce_events.h>

@@ -1,5 +1,6 @@
 // Fuzz entry point: a preset file's bytes, loaded from disk as the preset menu loads them.
 #include "FuzzChecks.h"
+#include "state/PresetRecall.h"
 
 #include <cstdint>
 
@@ -17,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     VelmorAudioProcessor processor;
     const auto before = saveState (processor);
-    if (! processor.loadPresetFile (file))
+    if (! velmor::loadPresetFile (processor.getTree(), file))
     {
         if (saveState (processor) != before)
             broken ("a refused preset changed the state");

@@ -5,6 +5,8 @@
 
 #include "ProcessorFixture.h"
 #include "ui/VelmorAudioProcessorEditor.h"
+#include "state/PresetRecall.h"
+#include "state/ParameterEdits.h"
 
 #include <gtest/gtest.h>
 
@@ -187,16 +189,16 @@ TEST (Concurrency, SlotsUndoAndPresetsOnMessageThreadWhileProcessing)
     const auto presetFile = juce::File::createTempFile (".vpreset");
     for (int i = 0; i < 20; ++i)
     {
-        p.beginUndoTransaction();
+        velmor::beginEditTransaction (p.getTree());
         setReal (p, "drive", (float) (i % 24));
-        p.selectSlot (i % 2);
-        p.copyToOtherSlot();
-        p.undo();
+        p.getAbSlots().selectSlot (p.getTree(), i % 2);
+        p.getAbSlots().copyToOtherSlot (p.getTree());
+        velmor::undo (p.getTree());
         if (i % 5 == 0)
         {
-            p.resetToInit();
-            ASSERT_TRUE (p.savePresetFile (presetFile));
-            ASSERT_TRUE (p.loadPresetFile (presetFile));
+            velmor::resetToInit (p.getTree());
+            ASSERT_TRUE (velmor::savePresetFile (p.getTree(), presetFile).wasOk());
+            ASSERT_TRUE (velmor::loadPresetFile (p.getTree(), presetFile));
         }
         juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
         audio.waitForBlocks (1);

@@ -1,4 +1,4 @@
-#include "plugin/ParameterLayout.h"
+#include "params/ParameterLayout.h"
 #include "plugin/VelmorAudioProcessor.h"
 
 #include <gtest/gtest.h>
@@ -203,4 +203,22 @@ TEST (MonitoringParameters, AreExactlyBypassDeltaAndSafety)
     EXPECT_TRUE (velmor::isMonitoringParameter ("delta"));
     EXPECT_TRUE (velmor::isMonitoringParameter ("guard"));
     EXPECT_FALSE (velmor::isMonitoringParameter ("level_match"));
+    EXPECT_FALSE (velmor::isMonitoringParameter ("no_such_parameter"));
+}
+
+TEST (ParameterHandles, NameTheirOwnRowAndAreFoundByTheirId)
+{
+    ASSERT_EQ (velmor::allParameters.size(), velmor::parameterIds.size());
+    for (size_t i = 0; i < velmor::allParameters.size(); ++i)
+    {
+        const auto& handle = velmor::allParameters[i];
+        EXPECT_EQ (handle.slot(), i);
+        EXPECT_STREQ (handle.id, velmor::parameterIds[i]);
+        EXPECT_EQ (velmor::findParameter (handle.id), &handle);
+        EXPECT_EQ (handle.isMonitoring(), velmor::isMonitoringParameter (handle.id)) << handle.id;
+    }
+    ASSERT_NE (velmor::findParameter ("comp_thresh"), nullptr);
+    EXPECT_EQ (velmor::findParameter ("comp_thresh")->index, velmor::param::comp_thresh.index);
+    EXPECT_EQ (velmor::findParameter ("comp_thres"), nullptr);
+    EXPECT_EQ (velmor::findParameter (""), nullptr);
 }

@@ -4,6 +4,8 @@
 #include "StateTestSupport.h"
 #include "TemporaryUser.h"
 #include "state/StateBlock.h"
+#include "state/PresetRecall.h"
+#include "state/StateTree.h"
 
 #include <gtest/gtest.h>
 
@@ -121,7 +123,7 @@ TEST (MalformedInput, MutatedPresetFiles)
     VelmorAudioProcessor source;
     setEveryParameterAwayFromDefault (source);
     const auto seedFile = user.outside().getChildFile ("Seed.vpreset");
-    ASSERT_TRUE (source.savePresetFile (seedFile));
+    ASSERT_TRUE (velmor::savePresetFile (source.getTree(), seedFile).wasOk());
     const auto seedText = seedFile.loadFileAsString().toStdString();
 
     VelmorAudioProcessor p;
@@ -137,19 +139,19 @@ TEST (MalformedInput, MutatedPresetFiles)
         const auto input = mutator.mutate (seedText);
         ASSERT_TRUE (file.replaceWithData (input.data(), input.size()));
         const auto before = allValues (p);
-        const auto nameBefore = p.getPresetName();
+        const auto nameBefore = velmor::state::readPresetName (p.getTree().state);
 
-        if (p.loadPresetFile (file))
+        if (velmor::loadPresetFile (p.getTree(), file))
         {
             ++loaded;
             ASSERT_TRUE (allParametersLegal (p)) << "input " << i;
-            ASSERT_EQ (p.getPresetName(), "Mutant");
+            ASSERT_EQ (velmor::state::readPresetName (p.getTree().state), "Mutant");
             p.getTree().state.setProperty (velmor::state::ids::presetName, "Before", nullptr);
         }
         else
         {
             ASSERT_EQ (allValues (p), before) << "input " << i;
-            ASSERT_EQ (p.getPresetName(), nameBefore) << "input " << i;
+            ASSERT_EQ (velmor::state::readPresetName (p.getTree().state), nameBefore) << "input " << i;
         }
         ASSERT_EQ (monitoring(), monitoringBefore) << "input " << i;
     }

@@ -3,6 +3,10 @@
 #include "state/FactoryPresets.h"
 #include "state/PresetFile.h"
 #include "state/PresetMenuModel.h"
+#include "state/PresetRecall.h"
+#include "state/StateTree.h"
+#include "state/PresetsFolder.h"
+#include "state/ParameterEdits.h"
 
 #include <gtest/gtest.h>
 
@@ -71,8 +75,8 @@ TEST_F (PresetTest, WithNoPresetsFolderNothingIsListedWrittenOrOpened)
     EXPECT_TRUE (velmor::findPresetFiles (none).isEmpty());
     EXPECT_TRUE (velmor::PresetMenuModel (none).presetFiles().isEmpty());
     EXPECT_EQ (velmor::presetFileForName (none, "Kick"), juce::File());
-    EXPECT_FALSE (p.savePresetFile (velmor::presetFileForName (none, "Kick")));
-    EXPECT_EQ (p.getPresetName(), "");
+    EXPECT_FALSE (velmor::savePresetFile (p.getTree(), velmor::presetFileForName (none, "Kick")).wasOk());
+    EXPECT_EQ (velmor::state::readPresetName (p.getTree().state), "");
     EXPECT_FALSE (velmor::openPresetsFolder (none, [] (const juce::File&) { return true; }));
 }
 
@@ -125,10 +129,10 @@ TEST_F (PresetTest, NamesFromOutsideNeverLeaveThePresetsFolder)
     // A preset name restored from a host block goes through the same mapping.
     VelmorAudioProcessor p;
     restoreState (p, blockFromXmlText ("<STATE presetName=\"../../../../tmp/evil\"/>"));
-    ASSERT_EQ (p.getPresetName(), "../../../../tmp/evil");
-    const auto suggested = velmor::presetFileForName (folder, p.getPresetName());
+    ASSERT_EQ (velmor::state::readPresetName (p.getTree().state), "../../../../tmp/evil");
+    const auto suggested = velmor::presetFileForName (folder, velmor::state::readPresetName (p.getTree().state));
     EXPECT_EQ (suggested.getParentDirectory(), folder);
-    ASSERT_TRUE (p.savePresetFile (suggested));
+    ASSERT_TRUE (velmor::savePresetFile (p.getTree(), suggested).wasOk());
     EXPECT_EQ (velmor::findPresetFiles (folder), juce::Array<juce::File> { suggested });
 }
 
@@ -154,8 +158,8 @@ TEST_F (PresetTest, SaveWritesTheWholeTreeAndNamesThePreset)
 
     const auto file = velmor::withPresetExtension (folder.getChildFile ("Kick.txt"));
     ASSERT_FALSE (folder.exists());
-    ASSERT_TRUE (p.savePresetFile (file));
-    EXPECT_EQ (p.getPresetName(), "Kick");
+    ASSERT_TRUE (velmor::savePresetFile (p.getTree(), file).wasOk());
+    EXPECT_EQ (velmor::state::readPresetName (p.getTree().state), "Kick");
     EXPECT_EQ (file.getFileName(), "Kick.vpreset");
 
     const auto text = file.loadFileAsString();
@@ -185,9 +189,9 @@ TEST_F (PresetTest, FailedSaveChangesNothing)
     folder.getChildFile ("Taken.vpreset").getChildFile ("keep").create();
     user.outside().replaceWithText ("a file, not a folder");
 
-    EXPECT_FALSE (p.savePresetFile (folder.getChildFile ("Taken.vpreset")));
-    EXPECT_FALSE (p.savePresetFile (user.outside().getChildFile ("Inside.vpreset")));
-    EXPECT_EQ (p.getPresetName(), "Before");
+    EXPECT_FALSE (velmor::savePresetFile (p.getTree(), folder.getChildFile ("Taken.vpreset")).wasOk());
+    EXPECT_FALSE (velmor::savePresetFile (p.getTree(), user.outside().getChildFile ("Inside.vpreset")).wasOk());
+    EXPECT_EQ (velmor::state::readPresetName (p.getTree().state), "Before");
 }
 
 TEST_F (PresetTest, LoadingNeverTouchesMonitoringOrViewAndIsOneUndoStep)
@@ -198,11 +202,11 @@ TEST_F (PresetTest, LoadingNeverTouchesMonitoringOrViewAndIsOneUndoStep)
     saver.getTree().state.setProperty (ids::uiScale, 2.0, nullptr);
     saver.getTree().state.setProperty (ids::scopeTab, 0, nullptr);
     const auto file = folder.getChildFile ("Everything.vpreset");
-    ASSERT_TRUE (saver.savePresetFile (file));
+    ASSERT_TRUE (velmor::savePresetFile (saver.getTree(), file).wasOk());
 
     VelmorAudioProcessor p;
     const auto before = allValues (p);
-    ASSERT_TRUE (p.loadPresetFile (file));
+    ASSERT_TRUE (velmor::loadPresetFile (p.getTree(), file));
 
     for (size_t i = 0; i < velmor::parameterIds.size(); ++i)
     {
@@ -212,16 +216,16 @@ TEST_F (PresetTest, LoadingNeverTouchesMonitoringOrViewAndIsOneUndoStep)
         else
             EXPECT_EQ (realValue (p, id), realValue (saver, id)) << id;
     }
-    EXPECT_EQ (p.getPresetName(), "Everything");
-    EXPECT_FALSE (p.isExpandedView());
-    EXPECT_DOUBLE_EQ (p.getUiScale(), 1.0);
+    EXPECT_EQ (velmor::state::readPresetName (p.getTree().state), "Everything");
+    EXPECT_FALSE (p.getViewState().isExpanded());
+    EXPECT_DOUBLE_EQ (p.getViewState().getScale(), 1.0);
     EXPECT_FALSE (p.getTree().state.hasProperty (ids::scopeTab));
     EXPECT_FALSE (p.getTree().state.hasProperty (ids::stateVersion));
 
-    ASSERT_TRUE (p.undo());
+    ASSERT_TRUE (velmor::undo (p.getTree()));
     EXPECT_EQ (allValues (p), before);
-    EXPECT_FALSE (p.canUndo());
-    ASSERT_TRUE (p.redo());
+    EXPECT_FALSE (velmor::canUndo (p.getTree()));
+    ASSERT_TRUE (velmor::redo (p.getTree()));
     EXPECT_FLOAT_EQ (realValue (p, "drive"), realValue (saver, "drive"));
 }
 
@@ -241,7 +245,7 @@ TEST_F (PresetTest, PartialPresetResetsTheRestAndLegalValuesApply)
                                    "<PARAM id=\"tr_shape\" value=\"1e30\"/>"
                                    "<PARAM id=\"bypass\" value=\"0\"/>"
                                    "</STATE>");
-    ASSERT_TRUE (p.loadPresetFile (file));
+    ASSERT_TRUE (velmor::loadPresetFile (p.getTree(), file));
 
     EXPECT_FLOAT_EQ (realValue (p, "drive"), 20.0f);
     EXPECT_FLOAT_EQ (realValue (p, "hpf"), 20.0f);     // snapped up to the lowest frequency
@@ -257,8 +261,8 @@ TEST_F (PresetTest, PartialPresetResetsTheRestAndLegalValuesApply)
         EXPECT_EQ (realValue (p, id), defaultValue (p, id)) << id;
     }
     EXPECT_EQ ((std::vector<float> { realValue (p, "bypass"), realValue (p, "delta"), realValue (p, "guard") }), monitoring);
-    EXPECT_EQ (p.getPresetName(), "Partial");
-    EXPECT_FALSE (p.isExpandedView());
+    EXPECT_EQ (velmor::state::readPresetName (p.getTree().state), "Partial");
+    EXPECT_FALSE (p.getViewState().isExpanded());
 }
 
 TEST_F (PresetTest, UnusableFilesChangeNothing)
@@ -285,9 +289,9 @@ TEST_F (PresetTest, UnusableFilesChangeNothing)
     };
     for (const auto& [name, file] : cases)
     {
-        EXPECT_FALSE (p.loadPresetFile (file)) << name;
+        EXPECT_FALSE (velmor::loadPresetFile (p.getTree(), file)) << name;
         EXPECT_FLOAT_EQ (realValue (p, "drive"), 30.0f) << name;
-        EXPECT_EQ (p.getPresetName(), "Before") << name;
+        EXPECT_EQ (velmor::state::readPresetName (p.getTree().state), "Before") << name;
     }
 }
 
@@ -298,13 +302,13 @@ TEST_F (PresetTest, InitResetsSoundParametersInOneUndoStep)
     p.getTree().state.setProperty (ids::presetName, "Kick", nullptr);
 
     // An earlier gesture that the tree has not flushed yet must stay a step of its own.
-    p.beginUndoTransaction();
+    velmor::beginEditTransaction (p.getTree());
     setRealValue (p, "lf_gain", 4.0f);
-    p.beginUndoTransaction();
+    velmor::beginEditTransaction (p.getTree());
     setEveryParameterAwayFromDefault (p);
     const auto edited = allValues (p);
 
-    p.resetToInit();
+    velmor::resetToInit (p.getTree());
     for (const char* id : velmor::parameterIds)
     {
         if (velmor::isMonitoringParameter (id))
@@ -313,12 +317,12 @@ TEST_F (PresetTest, InitResetsSoundParametersInOneUndoStep)
             EXPECT_EQ (realValue (p, id), defaultValue (p, id)) << id;
     }
     EXPECT_TRUE (p.getTree().state.hasProperty (ids::presetName));
-    EXPECT_EQ (p.getPresetName(), "");
-    EXPECT_TRUE (p.isExpandedView());
+    EXPECT_EQ (velmor::state::readPresetName (p.getTree().state), "");
+    EXPECT_TRUE (p.getViewState().isExpanded());
 
-    ASSERT_TRUE (p.undo());
+    ASSERT_TRUE (velmor::undo (p.getTree()));
     EXPECT_EQ (allValues (p), edited);
-    ASSERT_TRUE (p.undo());
+    ASSERT_TRUE (velmor::undo (p.getTree()));
     EXPECT_FLOAT_EQ (realValue (p, "lf_gain"), 4.0f);
     EXPECT_FLOAT_EQ (realValue (p, "drive"), 12.0f);
 }
@@ -458,32 +462,32 @@ TEST_F (PresetTest, FactoryPresetsLoadLikeFilesAndSavingMakesAUserPreset)
         const auto& preset = presets[(size_t) i];
         SCOPED_TRACE (preset.name);
         const auto before = allValues (p);
-        ASSERT_TRUE (p.loadFactoryPreset (i));
+        ASSERT_TRUE (velmor::loadFactoryPreset (p.getTree(), i));
         for (size_t k = 0; k < velmor::parameterIds.size(); ++k)
         {
             const char* id = velmor::parameterIds[k];
             const auto stored = (float) (double) preset.tree.getChildWithProperty (ids::id, id)[ids::value];
             EXPECT_EQ (realValue (p, id), velmor::isMonitoringParameter (id) ? before[k] : stored) << id;
         }
-        EXPECT_EQ (p.getPresetName(), preset.name);
-        EXPECT_TRUE (p.isExpandedView());
+        EXPECT_EQ (velmor::state::readPresetName (p.getTree().state), preset.name);
+        EXPECT_TRUE (p.getViewState().isExpanded());
 
-        ASSERT_TRUE (p.undo());
+        ASSERT_TRUE (velmor::undo (p.getTree()));
         EXPECT_EQ (allValues (p), before);
-        ASSERT_TRUE (p.redo());
+        ASSERT_TRUE (velmor::redo (p.getTree()));
     }
-    EXPECT_FALSE (p.loadFactoryPreset (-1));
-    EXPECT_FALSE (p.loadFactoryPreset ((int) presets.size()));
+    EXPECT_FALSE (velmor::loadFactoryPreset (p.getTree(), -1));
+    EXPECT_FALSE (velmor::loadFactoryPreset (p.getTree(), (int) presets.size()));
 
     // Saving under the factory name writes the user's own file; the factory preset stays as built:
     // the menu offers both, and loading the factory one gives every one of its own values back,
     // not the user's edit.
-    ASSERT_TRUE (p.loadFactoryPreset (0));
+    ASSERT_TRUE (velmor::loadFactoryPreset (p.getTree(), 0));
     const auto asBuilt = allValues (p);
     setRealValue (p, "output", -7.0f);
     setRealValue (p, "drive", realValue (p, "drive") > 10.0f ? 3.0f : 20.0f);
-    const auto userFile = velmor::presetFileForName (folder, p.getPresetName());
-    ASSERT_TRUE (p.savePresetFile (userFile));
+    const auto userFile = velmor::presetFileForName (folder, velmor::state::readPresetName (p.getTree().state));
+    ASSERT_TRUE (velmor::savePresetFile (p.getTree(), userFile).wasOk());
     EXPECT_EQ (userFile.getParentDirectory(), folder);
     EXPECT_EQ (velmor::factoryPresets()[0].tree.toXmlString(), presets[0].tree.toXmlString());
 
@@ -493,11 +497,11 @@ TEST_F (PresetTest, FactoryPresetsLoadLikeFilesAndSavingMakesAUserPreset)
         offered += entry.kind == velmor::PresetMenuModel::Entry::Kind::item && entry.text == presets[0].name;
     EXPECT_EQ (offered, 2) << "the factory preset and the user's own, each once";
 
-    ASSERT_TRUE (p.loadFactoryPreset (0));
+    ASSERT_TRUE (velmor::loadFactoryPreset (p.getTree(), 0));
     EXPECT_EQ (allValues (p), asBuilt);
     EXPECT_FLOAT_EQ (realValue (p, "output"),
                      (float) (double) presets[0].tree.getChildWithProperty (ids::id, "output")[ids::value]);
-    ASSERT_TRUE (p.loadPresetFile (userFile));
+    ASSERT_TRUE (velmor::loadPresetFile (p.getTree(), userFile));
     EXPECT_FLOAT_EQ (realValue (p, "output"), -7.0f);
     EXPECT_NE (allValues (p), asBuilt);
 }

@@ -1,5 +1,7 @@
 #include "StateTestSupport.h"
 #include "state/StateBlock.h"
+#include "state/StateTree.h"
+#include "state/ParameterEdits.h"
 
 #include <gtest/gtest.h>
 
@@ -44,10 +46,10 @@ TEST (StateBlock, RoundTripRestoresEveryParameterAndTheRootProperties)
     for (const char* id : { "bypass", "delta", "guard" })
         EXPECT_NE (realValue (restored, id), defaultValue (restored, id)) << id;
 
-    EXPECT_EQ (restored.getPresetName(), "Snare Crack");
-    EXPECT_TRUE (restored.isExpandedView());
-    EXPECT_DOUBLE_EQ (restored.getUiScale(), 1.5);
-    EXPECT_EQ (restored.getScopeTab(), 0);
+    EXPECT_EQ (velmor::state::readPresetName (restored.getTree().state), "Snare Crack");
+    EXPECT_TRUE (restored.getViewState().isExpanded());
+    EXPECT_DOUBLE_EQ (restored.getViewState().getScale(), 1.5);
+    EXPECT_EQ (restored.getViewState().getScopeTab(), 0);
     EXPECT_EQ ((int) restored.getTree().state[ids::stateVersion], 1);
 }
 
@@ -57,23 +59,23 @@ TEST (StateBlock, FreshInstanceRootPropertiesAndTheirReaders)
     const auto& root = p.getTree().state;
     EXPECT_FALSE (root.hasProperty (ids::presetName));
     EXPECT_FALSE (root.hasProperty (ids::scopeTab));
-    EXPECT_EQ (p.getPresetName(), "");
-    EXPECT_FALSE (p.isExpandedView());
-    EXPECT_DOUBLE_EQ (p.getUiScale(), 1.0);
-    EXPECT_EQ (p.getScopeTab(), 2);
+    EXPECT_EQ (velmor::state::readPresetName (p.getTree().state), "");
+    EXPECT_FALSE (p.getViewState().isExpanded());
+    EXPECT_DOUBLE_EQ (p.getViewState().getScale(), 1.0);
+    EXPECT_EQ (p.getViewState().getScopeTab(), 2);
 
     // Values from a block are brought back to what the editor can show.
     const std::pair<juce::var, int> tabs[] = { { -3, 0 }, { 1, 1 }, { 9, 2 } };
     for (const auto& [stored, expected] : tabs)
     {
         p.getTree().state.setProperty (ids::scopeTab, stored, nullptr);
-        EXPECT_EQ (p.getScopeTab(), expected);
+        EXPECT_EQ (p.getViewState().getScopeTab(), expected);
     }
     const std::pair<juce::var, double> scales[] = { { 0.1, 0.75 }, { 1.25, 1.25 }, { 1.0e9, 2.0 }, { "nan", 1.0 } };
     for (const auto& [stored, expected] : scales)
     {
         p.getTree().state.setProperty (ids::uiScale, stored, nullptr);
-        EXPECT_DOUBLE_EQ (p.getUiScale(), expected) << stored.toString();
+        EXPECT_DOUBLE_EQ (p.getViewState().getScale(), expected) << stored.toString();
     }
 }
 
@@ -141,7 +143,7 @@ TEST (StateBlock, RefusedBlocksLeaveTheStateExactlyAsItWas)
     // The same fixture accepted when nothing is wrong with it.
     restoreState (p, good);
     EXPECT_FLOAT_EQ (realValue (p, "drive"), 3.0f);
-    EXPECT_EQ (p.getPresetName(), "After");
+    EXPECT_EQ (velmor::state::readPresetName (p.getTree().state), "After");
 }
 
 TEST (StateBlock, StoredLengthLongerThanTheBlockReadsWhatIsThere)
@@ -208,23 +210,23 @@ TEST (StateBlock, RestoreClearsTheUndoHistoryAndLeavesItEmpty)
     const auto block = saveState (source);
 
     VelmorAudioProcessor p;
-    p.beginUndoTransaction();
+    velmor::beginEditTransaction (p.getTree());
     setRealValue (p, "drive", 25.0f);
-    ASSERT_TRUE (p.canUndo());
+    ASSERT_TRUE (velmor::canUndo (p.getTree()));
 
     restoreState (p, block);
-    EXPECT_FALSE (p.canUndo());
+    EXPECT_FALSE (velmor::canUndo (p.getTree()));
     // Even a value the parameter had to snap leaves nothing to undo.
     restoreState (p, blockFromXmlText (stateXml ("STATE", "", "<PARAM id=\"hpf\" value=\"12\"/>")));
     EXPECT_FLOAT_EQ (realValue (p, "hpf"), 20.0f);
-    EXPECT_FALSE (p.canUndo());
+    EXPECT_FALSE (velmor::canUndo (p.getTree()));
 }
 
 TEST (StateBlock, NeverCarriesTheAbSlotsAndRestoreLeavesThemAlone)
 {
     VelmorAudioProcessor p;
     setRealValue (p, "drive", 20.0f);
-    p.selectSlot (1);
+    p.getAbSlots().selectSlot (p.getTree(), 1);
     setRealValue (p, "drive", 30.0f);
     const auto block = saveState (p);
     const auto saved = velmor::state::readStateBlock (block.getData(), (int) block.getSize());
@@ -233,15 +235,15 @@ TEST (StateBlock, NeverCarriesTheAbSlotsAndRestoreLeavesThemAlone)
 
     VelmorAudioProcessor other;
     restoreState (other, block);
-    EXPECT_EQ (other.currentSlot(), 0);
-    other.selectSlot (1); // never filled in this instance: nothing comes from the block
+    EXPECT_EQ (other.getAbSlots().currentSlot(), 0);
+    other.getAbSlots().selectSlot (other.getTree(), 1); // never filled in this instance: nothing comes from the block
     EXPECT_FLOAT_EQ (realValue (other, "drive"), 30.0f);
 
     // Restoring into p keeps both of its slots and its selection.
     VelmorAudioProcessor fresh;
     restoreState (p, saveState (fresh));
-    EXPECT_EQ (p.currentSlot(), 1);
+    EXPECT_EQ (p.getAbSlots().currentSlot(), 1);
     EXPECT_FLOAT_EQ (realValue (p, "drive"), 12.0f);
-    p.selectSlot (0);
+    p.getAbSlots().selectSlot (p.getTree(), 0);
     EXPECT_FLOAT_EQ (realValue (p, "drive"), 20.0f);
 }

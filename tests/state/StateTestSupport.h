@@ -1,6 +1,6 @@
 #pragma once
 
-#include "plugin/ParameterLayout.h"
+#include "params/ParameterLayout.h"
 #include "plugin/VelmorAudioProcessor.h"
 #include "state/StateTree.h"
 

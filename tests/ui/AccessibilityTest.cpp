@@ -5,6 +5,7 @@
 #include "state/SettingsFile.h"
 #include "ui/BilingualText.h"
 #include "ui/VelmorLookAndFeel.h"
+#include "state/ParameterEdits.h"
 
 #include <gtest/gtest.h>
 
@@ -285,9 +286,9 @@ TEST (Accessibility, KeysMoveKnobsAndPressButtonsOneGestureAndOneUndoStepEach)
     EXPECT_EQ (gestures.begun, 6);
 
     // One undo step per key: End, then the Down before it.
-    ASSERT_TRUE (f.processor.undo());
+    ASSERT_TRUE (velmor::undo (f.processor.getTree()));
     EXPECT_NEAR (hpf->getValue(), afterFirst, 1e-4f);
-    ASSERT_TRUE (f.processor.undo());
+    ASSERT_TRUE (velmor::undo (f.processor.getTree()));
     EXPECT_NEAR (hpf->getValue() - afterFirst, 0.01f, 1e-3f);
     EXPECT_TRUE (f.press (juce::KeyPress (juce::KeyPress::homeKey)));
     EXPECT_FLOAT_EQ (plainValue (f.processor, "hpf"), 0.0f);
@@ -299,14 +300,14 @@ TEST (Accessibility, KeysMoveKnobsAndPressButtonsOneGestureAndOneUndoStepEach)
     EXPECT_FLOAT_EQ (plainValue (f.processor, "console"), 1.0f);
     EXPECT_TRUE (f.press (juce::KeyPress (juce::KeyPress::returnKey)));
     EXPECT_FLOAT_EQ (plainValue (f.processor, "console"), 0.0f);
-    ASSERT_TRUE (f.processor.undo());
+    ASSERT_TRUE (velmor::undo (f.processor.getTree()));
     EXPECT_FLOAT_EQ (plainValue (f.processor, "console"), 1.0f);
 
     // The header's buttons too (the header takes them when it lays out the view).
     f.focus ("bypass");
     EXPECT_TRUE (f.press (juce::KeyPress (juce::KeyPress::spaceKey)));
     EXPECT_FLOAT_EQ (plainValue (f.processor, "bypass"), 1.0f);
-    ASSERT_TRUE (f.processor.undo());
+    ASSERT_TRUE (velmor::undo (f.processor.getTree()));
     EXPECT_FLOAT_EQ (plainValue (f.processor, "bypass"), 0.0f);
 
     // Keys the controls do not use still reach the editor: Ctrl+Z undoes.

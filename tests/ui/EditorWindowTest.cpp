@@ -3,6 +3,8 @@
 #include "ui/BilingualText.h"
 #include "ui/LangTooltipWindow.h"
 #include "state/SettingsFile.h"
+#include "state/PresetsFolder.h"
+#include "state/ParameterEdits.h"
 
 #include <gtest/gtest.h>
 
@@ -177,7 +179,7 @@ TEST (EditorWindow, AbSwitchKeepsViewAndSizeButTakesTheSlotsScopeTab)
     EditorFixture f;
     auto& visor = f.content().getVisor();
     visor.setTab (0);               // A: compact view, GATE stored
-    f.processor.selectSlot (1);     // B starts as a copy of A
+    f.processor.getAbSlots().selectSlot (f.processor.getTree(), 1);     // B starts as a copy of A
 
     f.content().setExpanded (true);
     visor.setTab (1);               // B: COMP, expanded, scale 1.5
@@ -191,7 +193,7 @@ TEST (EditorWindow, AbSwitchKeepsViewAndSizeButTakesTheSlotsScopeTab)
     for (const auto& step : steps)
     {
         SCOPED_TRACE (step.slot);
-        f.processor.selectSlot (step.slot);
+        f.processor.getAbSlots().selectSlot (f.processor.getTree(), step.slot);
         f.tick();
         EXPECT_TRUE (f.content().isExpanded());
         EXPECT_EQ (f.editor->getBounds(), juce::Rectangle<int> (840, 1128));
@@ -254,7 +256,7 @@ TEST (HeaderTexts, FollowTheState)
     EXPECT_EQ (a.findColour (juce::TextButton::textColourOffId), Palette::ink);
     b.onClick();
     f.tick();
-    EXPECT_EQ (f.processor.currentSlot(), 1);
+    EXPECT_EQ (f.processor.getAbSlots().currentSlot(), 1);
     EXPECT_EQ (copy.getButtonText(), "B > A");
     EXPECT_EQ (b.findColour (juce::TextButton::textColourOffId), Palette::ink);
     EXPECT_EQ (a.findColour (juce::TextButton::textColourOffId), Palette::muted);
@@ -362,7 +364,7 @@ TEST (UndoRedo, ButtonsFollowEditsMadeOutsideTheEditor)
     f.tick();
     EXPECT_TRUE (f.find<juce::Button> ("undo").isEnabled()) << "an idle tick keeps what it knew";
 
-    f.processor.undo();
+    velmor::undo (f.processor.getTree());
     f.tick();
     EXPECT_FALSE (f.find<juce::Button> ("undo").isEnabled());
     EXPECT_TRUE (f.find<juce::Button> ("redo").isEnabled());
@@ -374,7 +376,7 @@ TEST (AboutWindow, MessageInTheLanguage)
     EditorFixture f;
     const auto message = f.content().getHeader().aboutMessage();
     EXPECT_TRUE (message.startsWith (utf8 (u8"Velmor 0.1.0  ·  Sandovirelle\n\nTira de canal: filtros,"))) << message;
-    EXPECT_TRUE (message.endsWith ("Presets de usuario en:\n" + f.processor.getPresetsFolder().getFullPathName()));
+    EXPECT_TRUE (message.endsWith ("Presets de usuario en:\n" + velmor::getPresetsFolder().getFullPathName()));
     EXPECT_TRUE (message.contains (utf8 (u8"Software libre bajo la GNU GPL, versión 3 o posterior.")));
     velmor::setEnglish (true);
     const auto english = f.content().getHeader().aboutMessage();

@@ -1,8 +1,10 @@
 #include "DisplayTestSupport.h"
+#include "UiTestSupport.h"
 
 #include "EqBands.h"
 #include "plugin/VelmorAudioProcessor.h"
 #include "ui/Palette.h"
+#include "ui/ParameterAccess.h"
 #include "ui/VelmorLookAndFeel.h"
 #include "ui/displays/EqCurveView.h"
 
@@ -10,21 +12,10 @@
 #include <cmath>
 
 using namespace displaytest;
+using velmor::test::GestureCount;
 
 namespace
 {
-// Counts change gestures on one parameter.
-struct GestureCount : juce::AudioProcessorParameter::Listener
-{
-    explicit GestureCount (juce::AudioProcessorParameter& p) : param (p) { param.addListener (this); }
-    ~GestureCount() override { param.removeListener (this); }
-    void parameterValueChanged (int, float) override { ++changes; }
-    void parameterGestureChanged (int, bool starting) override { ++(starting ? begins : ends); }
-
-    juce::AudioProcessorParameter& param;
-    int begins = 0, ends = 0, changes = 0;
-};
-
 // The Visor's EQ page: 206 x 186, plot height 174.
 struct EqCurveViewTest : ::testing::Test
 {
@@ -34,6 +25,7 @@ struct EqCurveViewTest : ::testing::Test
     }
 
     juce::RangedAudioParameter& param (const char* id) { return *processor.getTree().getParameter (id); }
+    static const velmor::ParamHandle& handle (const char* id) { return *velmor::findParameter (id); }
 
     float real (const char* id) { auto& p = param (id); return p.convertFrom0to1 (p.getValue()); }
 
@@ -45,12 +37,12 @@ struct EqCurveViewTest : ::testing::Test
 
     void withVisorHandles()
     {
-        view.setHandle (0, &param ("lf_freq"), &param ("lf_gain"), Palette::sand, "LF");
-        view.setHandle (1, &param ("lmf_freq"), &param ("lmf_gain"), Palette::steel, "LMF");
-        view.setHandle (2, &param ("hmf_freq"), &param ("hmf_gain"), Palette::sage, "HMF");
-        view.setHandle (3, &param ("hf_freq"), &param ("hf_gain"), Palette::terracotta, "HF");
-        view.setHandleRangeSwitch (1, &param ("lmf_div3"), 1.0 / 3.0);
-        view.setHandleRangeSwitch (2, &param ("hmf_mul3"), 3.0);
+        view.setHandle (0, handle ("lf_freq"), handle ("lf_gain"), Palette::sand, "LF");
+        view.setHandle (1, handle ("lmf_freq"), handle ("lmf_gain"), Palette::steel, "LMF");
+        view.setHandle (2, handle ("hmf_freq"), handle ("hmf_gain"), Palette::sage, "HMF");
+        view.setHandle (3, handle ("hf_freq"), handle ("hf_gain"), Palette::terracotta, "HF");
+        view.setHandleRangeSwitch (1, handle ("lmf_div3"), 1.0 / 3.0);
+        view.setHandleRangeSwitch (2, handle ("hmf_mul3"), 3.0);
     }
 
     void refresh (double fs = 48000.0)
@@ -66,7 +58,8 @@ struct EqCurveViewTest : ::testing::Test
     }
 
     VelmorAudioProcessor processor;
-    EqCurveView view;
+    ParameterAccess access { processor };
+    EqCurveView view { access };
 };
 } // namespace
 
@@ -193,8 +186,8 @@ TEST_F (EqCurveViewTest, OverlappingHandlesHitTheLowerIndexAndHoverShowsTheReado
 
 TEST_F (EqCurveViewTest, ReadoutTexts)
 {
-    view.setHandle (0, &param ("lf_freq"), &param ("lf_gain"), Palette::sand, "LF");
-    view.setHandle (1, &param ("hf_freq"), &param ("hf_gain"), Palette::terracotta, "HIGH");
+    view.setHandle (0, handle ("lf_freq"), handle ("lf_gain"), Palette::sand, "LF");
+    view.setHandle (1, handle ("hf_freq"), handle ("hf_gain"), Palette::terracotta, "HIGH");
     set ("lf_freq", 100.0f);
     set ("lf_gain", 3.0f);
     set ("hf_freq", 8000.0f);

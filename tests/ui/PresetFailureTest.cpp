@@ -4,6 +4,8 @@
 #include "state/PresetFile.h"
 #include "state/PresetMenuModel.h"
 #include "state/SettingsFile.h"
+#include "state/StateTree.h"
+#include "state/PresetsFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -43,7 +45,7 @@ struct MessageFixture : EditorFixture
     void expectUnchanged()
     {
         EXPECT_FLOAT_EQ (plainValue (processor, "drive"), 20.0f);
-        EXPECT_EQ (processor.getPresetName(), "Before");
+        EXPECT_EQ (velmor::state::readPresetName (processor.getTree().state), "Before");
     }
 };
 } // namespace
@@ -88,7 +90,7 @@ TEST (PresetFailure, SavingIntoAReadOnlyFolderShowsWhyAndChangesNothing)
     EXPECT_EQ (f.content().getPresetActions().getMessageWindow(), nullptr);
     EXPECT_TRUE (f.content().getPresetActions().save (folder.getChildFile ("Fine.vpreset")));
     EXPECT_EQ (f.content().getPresetActions().getMessageWindow(), nullptr);
-    EXPECT_EQ (f.processor.getPresetName(), "Fine");
+    EXPECT_EQ (velmor::state::readPresetName (f.processor.getTree().state), "Fine");
 }
 
 TEST (PresetFailure, ADamagedPresetFromTheMenuIsNamedAndChangesNothing)
@@ -115,7 +117,7 @@ TEST (PresetFailure, ADamagedPresetFromTheMenuIsNamedAndChangesNothing)
         // The intact one next to it loads.
         EXPECT_TRUE (f.content().getPresetActions().applyChoice (model.choiceFor (velmor::PresetMenuModel::firstPresetId + 1)));
         EXPECT_FLOAT_EQ (plainValue (f.processor, "drive"), 3.0f);
-        EXPECT_EQ (f.processor.getPresetName(), "Snare");
+        EXPECT_EQ (velmor::state::readPresetName (f.processor.getTree().state), "Snare");
     }
     velmor::setEnglish (true);
     folder.deleteRecursively();

@@ -65,6 +65,18 @@ inline void setPlain (VelmorAudioProcessor& p, const char* id, float value)
     param->setValueNotifyingHost (param->convertTo0to1 (value));
 }
 
+// Counts change gestures on one parameter.
+struct GestureCount : juce::AudioProcessorParameter::Listener
+{
+    explicit GestureCount (juce::AudioProcessorParameter& p) : param (p) { param.addListener (this); }
+    ~GestureCount() override { param.removeListener (this); }
+    void parameterValueChanged (int, float) override { ++changes; }
+    void parameterGestureChanged (int, bool starting) override { ++(starting ? begins : ends); }
+
+    juce::AudioProcessorParameter& param;
+    int begins = 0, ends = 0, changes = 0;
+};
+
 // For windows on the test display, which has no window manager.
 void ignoreWindowSystemErrors();
 

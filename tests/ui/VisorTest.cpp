@@ -4,6 +4,7 @@
 #include "ui/BilingualText.h"
 #include "ui/LangTooltipWindow.h"
 #include "ui/Palette.h"
+#include "ui/ParameterAccess.h"
 #include "ui/VelmorLookAndFeel.h"
 #include "ui/displays/Visor.h"
 
@@ -27,7 +28,7 @@ struct VisorTest : ::testing::Test
     {
         if (visor != nullptr)
             visor->setLookAndFeel (nullptr);
-        visor = std::make_unique<Visor> (processor.getTree());
+        visor = std::make_unique<Visor> (access, processor.getViewState());
         visor->setLookAndFeel (&lookAndFeel);
         visor->setBounds (0, 0, 262, 222);
     }
@@ -62,6 +63,7 @@ struct VisorTest : ::testing::Test
     }
 
     VelmorAudioProcessor processor;
+    ParameterAccess access { processor };
     VelmorLookAndFeel lookAndFeel;
     std::unique_ptr<Visor> visor;
 };

@@ -122,7 +122,6 @@ TEST (WideStrip, SelectorsWriteAndFollowTheirParameters)
     EXPECT_TRUE (round.getToggleState()) << "the parameter did not change, so the tick lights it again";
     EXPECT_FALSE (find<juce::TextButton> (strip, "shape_natural").getToggleState());
 
-    strip.writeParameter ("no_such_parameter", 1.0f);   // writes nothing, does not crash
 }
 
 TEST (WideStrip, TimerRunsOnlyWhileShown)

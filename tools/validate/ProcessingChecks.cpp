@@ -1,5 +1,6 @@
 #include "Checks.h"
 
+#include "params/ParameterTable.h"
 #include "tools/render/PluginHost.h"
 
 #include <iterator>
@@ -19,19 +20,22 @@ namespace
         return pumpUntil ([&] { return plugin.getLatencySamples() == expected; }, 2000);
     }
 
-    void setParameter (juce::AudioPluginInstance& plugin, const char* id, float normalised)
+    void setParameter (juce::AudioPluginInstance& plugin, velmor::ParamHandle parameter, float normalised)
     {
-        if (auto* p = render::findParameter (plugin, id))
+        if (auto* p = render::findParameter (plugin, parameter.id))
             p->setValue (normalised);
     }
 
     // Every stage engaged, so every path of the chain runs.
     void engageEveryStage (juce::AudioPluginInstance& plugin)
     {
-        for (const char* id : { "console", "gate_on", "comp_on", "comp_auto", "level_match", "lf_bell", "hmf_mul3" })
-            setParameter (plugin, id, 1.0f);
-        for (const char* id : { "drive", "hpf", "lpf", "lf_gain", "lmf_gain", "tr_attack", "comp_thresh", "comp_hpsc", "input" })
-            setParameter (plugin, id, 0.7f);
+        namespace param = velmor::param;
+        for (const auto& p : { param::console, param::gate_on, param::comp_on, param::comp_auto, param::level_match,
+                               param::lf_bell, param::hmf_mul3 })
+            setParameter (plugin, p, 1.0f);
+        for (const auto& p : { param::drive, param::hpf, param::lpf, param::lf_gain, param::lmf_gain, param::tr_attack,
+                               param::comp_thresh, param::comp_hpsc, param::input })
+            setParameter (plugin, p, 0.7f);
     }
 } // namespace
 
@@ -136,8 +140,8 @@ void checkRandomAutomation (const Target& target, CheckLog& log)
             return;
         plugin->prepareToPlay (48000.0, 512);
 
-        auto* guard = render::findParameter (*plugin, "guard");
-        auto* delta = render::findParameter (*plugin, "delta");
+        auto* guard = render::findParameter (*plugin, velmor::param::guard.id);
+        auto* delta = render::findParameter (*plugin, velmor::param::delta.id);
         if (! log.expect (guard != nullptr && delta != nullptr, "guard or delta parameter not found"))
             return;
 

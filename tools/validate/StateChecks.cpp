@@ -1,6 +1,6 @@
 #include "Checks.h"
 
-#include "plugin/ParameterTable.h"
+#include "params/ParameterTable.h"
 #include "tools/render/PluginHost.h"
 
 #include <pluginterfaces/vst/ivstcomponent.h>

@@ -21,17 +21,6 @@ constexpr double defaultSampleRate = 48000.0;
 // A filter's response is -inf dB at 0 Hz; such values are drawn as "far below the plot".
 constexpr double floorDb = -240.0;
 
-double realValue (const juce::RangedAudioParameter& p)
-{
-    return p.convertFrom0to1 (p.getValue());
-}
-
-void setRealValue (juce::RangedAudioParameter& p, double value)
-{
-    // convertTo0to1 snaps to the range's legal value first, so the range does the clamping.
-    p.setValueNotifyingHost (p.convertTo0to1 ((float) value));
-}
-
 struct GridLine
 {
     double hz;
@@ -47,7 +36,7 @@ constexpr GridLine gridLines[] {
 
 double EqHandle::frequencyFactor() const noexcept
 {
-    if (rangeSwitch != nullptr && rangeSwitch->getValue() > 0.5f)
+    if (rangeSwitch != nullptr && access->hostValue (*rangeSwitch) > 0.5f)
         return switchFactor;
 
     return 1.0;
@@ -55,12 +44,12 @@ double EqHandle::frequencyFactor() const noexcept
 
 double EqHandle::bandFrequency() const noexcept
 {
-    return frequency != nullptr ? realValue (*frequency) * frequencyFactor() : 0.0;
+    return frequency != nullptr ? access->hostValue (*frequency) * frequencyFactor() : 0.0;
 }
 
 double EqHandle::gainDb() const noexcept
 {
-    return gain != nullptr ? realValue (*gain) : 0.0;
+    return gain != nullptr ? access->hostValue (*gain) : 0.0;
 }
 
 juce::String eqReadoutFrequency (double hz)
@@ -79,6 +68,11 @@ juce::String eqReadoutGain (double db)
 EqCurveView::EqCurveView()
 {
     curveDb.fill (0.0f);
+}
+
+EqCurveView::EqCurveView (ParameterAccess& parameterAccess) : EqCurveView()
+{
+    access = &parameterAccess;
 }
 
 double EqCurveView::pointFrequency (int i) noexcept
@@ -120,21 +114,22 @@ void EqCurveView::update (const velmor::EqSettings& settings, double sampleRate)
         repaint();
 }
 
-void EqCurveView::setHandle (int index, juce::RangedAudioParameter* frequency, juce::RangedAudioParameter* gain,
+void EqCurveView::setHandle (int index, const velmor::ParamHandle& frequency, const velmor::ParamHandle& gain,
                              juce::Colour colour, const juce::String& label)
 {
-    jassert (index >= 0 && index < numHandles);
+    jassert (index >= 0 && index < numHandles && access != nullptr);
     auto& h = handles[(size_t) index];
-    h.frequency = frequency;
-    h.gain = gain;
+    h.access = access;
+    h.frequency = &frequency;
+    h.gain = &gain;
     h.colour = colour;
     h.label = label;
 }
 
-void EqCurveView::setHandleRangeSwitch (int index, juce::RangedAudioParameter* rangeSwitch, double factor)
+void EqCurveView::setHandleRangeSwitch (int index, const velmor::ParamHandle& rangeSwitch, double factor)
 {
     jassert (index >= 0 && index < numHandles && factor > 0.0);
-    handles[(size_t) index].rangeSwitch = rangeSwitch;
+    handles[(size_t) index].rangeSwitch = &rangeSwitch;
     handles[(size_t) index].switchFactor = factor;
 }
 
@@ -298,10 +293,10 @@ void EqCurveView::mouseDown (const juce::MouseEvent& e)
     if (dragged >= 0)
     {
         auto& h = handles[(size_t) dragged];
-        h.frequency->beginChangeGesture();
+        access->beginGesture (*h.frequency);
 
         if (h.gain != nullptr)
-            h.gain->beginChangeGesture();
+            access->beginGesture (*h.gain);
     }
 }
 
@@ -311,10 +306,10 @@ void EqCurveView::mouseDrag (const juce::MouseEvent& e)
         return;
 
     auto& h = handles[(size_t) dragged];
-    setRealValue (*h.frequency, frequencyForX (e.position.x) / h.frequencyFactor());
+    access->set (*h.frequency, (float) (frequencyForX (e.position.x) / h.frequencyFactor()));
 
     if (h.gain != nullptr)
-        setRealValue (*h.gain, gainForY (e.position.y));
+        access->set (*h.gain, (float) gainForY (e.position.y));
 
     repaint();
 }
@@ -325,10 +320,10 @@ void EqCurveView::mouseUp (const juce::MouseEvent&)
         return;
 
     auto& h = handles[(size_t) dragged];
-    h.frequency->endChangeGesture();
+    access->endGesture (*h.frequency);
 
     if (h.gain != nullptr)
-        h.gain->endChangeGesture();
+        access->endGesture (*h.gain);
 
     dragged = -1;
     repaint();
@@ -341,8 +336,5 @@ void EqCurveView::mouseDoubleClick (const juce::MouseEvent& e)
     if (i < 0 || handles[(size_t) i].gain == nullptr)
         return;
 
-    auto& gain = *handles[(size_t) i].gain;
-    gain.beginChangeGesture();
-    setRealValue (gain, 0.0);
-    gain.endChangeGesture();
+    access->write (*handles[(size_t) i].gain, 0.0f);
 }

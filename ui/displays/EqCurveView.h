@@ -2,7 +2,7 @@
 
 #include "ChannelStripParams.h"
 
-#include <juce_audio_processors/juce_audio_processors.h>
+#include "ui/ParameterAccess.h"
 
 #include <array>
 
@@ -10,14 +10,15 @@
 // the gain parameter. Without a frequency parameter the handle is empty and takes no part.
 struct EqHandle
 {
-    juce::RangedAudioParameter* frequency = nullptr;
-    juce::RangedAudioParameter* gain = nullptr;
+    const ParameterAccess* access = nullptr;
+    const velmor::ParamHandle* frequency = nullptr;
+    const velmor::ParamHandle* gain = nullptr;
     juce::Colour colour;
     juce::String label;
 
     // A switch that moves the band away from its frequency parameter (LMF ÷3, HMF ×3): the
     // circle sits where the band acts, at frequency × factor while the switch is on.
-    juce::RangedAudioParameter* rangeSwitch = nullptr;
+    const velmor::ParamHandle* rangeSwitch = nullptr;
     double switchFactor = 1.0;
 
     bool isEmpty() const noexcept { return frequency == nullptr; }
@@ -36,16 +37,19 @@ public:
     static constexpr int numHandles = 4;
     static constexpr int labelStripHeight = 12;
 
+    // Without parameter access the view draws the curve but has no handles.
     EqCurveView();
+    explicit EqCurveView (ParameterAccess&);
 
     // From the owner's timer: the EQ part of a fresh parameter snapshot and the processor's
     // sample rate (<= 0 before the host prepared it: 48 kHz is assumed). Repaints only when
     // the curve moved by more than 0.01 dB somewhere, eq_on flipped or on the first call.
     void update (const velmor::EqSettings& settings, double sampleRate);
 
-    void setHandle (int index, juce::RangedAudioParameter* frequency, juce::RangedAudioParameter* gain,
+    // The handles' parameters are constants of the table, so the view keeps their addresses.
+    void setHandle (int index, const velmor::ParamHandle& frequency, const velmor::ParamHandle& gain,
                     juce::Colour colour, const juce::String& label);
-    void setHandleRangeSwitch (int index, juce::RangedAudioParameter* rangeSwitch, double factor);
+    void setHandleRangeSwitch (int index, const velmor::ParamHandle& rangeSwitch, double factor);
 
     const EqHandle& getHandle (int index) const { return handles[(size_t) index]; }
     const std::array<float, numPoints>& getCurveDb() const noexcept { return curveDb; }
@@ -83,6 +87,7 @@ private:
     bool forceRepaint = true;
     int hovered = -1;
     int dragged = -1;
+    ParameterAccess* access = nullptr;
     std::array<EqHandle, numHandles> handles {};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EqCurveView)

@@ -4,7 +4,6 @@
 #include "ui/FontSpec.h"
 #include "ui/Palette.h"
 #include "ui/VelmorLookAndFeel.h"
-#include "state/StateTree.h"
 
 #include <algorithm>
 
@@ -36,7 +35,7 @@ constexpr float meterCorner = 1.5f;
 constexpr float meterLabelHeight = 12.0f;
 } // namespace
 
-Visor::Visor (juce::AudioProcessorValueTreeState& t) : tree (t)
+Visor::Visor (ParameterAccess& access, velmor::ViewState& viewState) : view (viewState), eqView (access)
 {
     for (int k = 0; k < 3; ++k)
     {
@@ -52,13 +51,13 @@ Visor::Visor (juce::AudioProcessorValueTreeState& t) : tree (t)
         addAndMakeVisible (button);
     }
 
-    const auto param = [&t] (const char* id) { return t.getParameter (id); };
-    eqView.setHandle (0, param ("lf_freq"), param ("lf_gain"), Palette::sand, "LF");
-    eqView.setHandle (1, param ("lmf_freq"), param ("lmf_gain"), Palette::steel, "LMF");
-    eqView.setHandle (2, param ("hmf_freq"), param ("hmf_gain"), Palette::sage, "HMF");
-    eqView.setHandle (3, param ("hf_freq"), param ("hf_gain"), Palette::terracotta, "HF");
-    eqView.setHandleRangeSwitch (1, param ("lmf_div3"), 1.0 / 3.0);
-    eqView.setHandleRangeSwitch (2, param ("hmf_mul3"), 3.0);
+    namespace param = velmor::param;
+    eqView.setHandle (0, param::lf_freq, param::lf_gain, Palette::sand, "LF");
+    eqView.setHandle (1, param::lmf_freq, param::lmf_gain, Palette::steel, "LMF");
+    eqView.setHandle (2, param::hmf_freq, param::hmf_gain, Palette::sage, "HMF");
+    eqView.setHandle (3, param::hf_freq, param::hf_gain, Palette::terracotta, "HF");
+    eqView.setHandleRangeSwitch (1, param::lmf_div3, 1.0 / 3.0);
+    eqView.setHandleRangeSwitch (2, param::hmf_mul3, 3.0);
 
     addChildComponent (gateView);
     addChildComponent (compView);
@@ -71,13 +70,13 @@ Visor::~Visor() = default;
 
 int Visor::getTab() const
 {
-    return velmor::state::readScopeTab (tree.state);
+    return view.getScopeTab();
 }
 
 void Visor::setTab (int index)
 {
     // Not an edit of the sound: no undo step.
-    velmor::state::writeScopeTab (tree.state, index);
+    view.setScopeTab (index);
 
     for (int k = 0; k < 3; ++k)
         tabs[(size_t) k].setToggleState (k == index, juce::dontSendNotification);

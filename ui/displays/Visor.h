@@ -6,14 +6,14 @@
 #include "GateView.h"
 #include "MeterLevels.h"
 #include "MeterReading.h"
-
-#include <juce_audio_processors/juce_audio_processors.h>
+#include "state/ViewState.h"
+#include "ui/ParameterAccess.h"
 
 #include <array>
 
 // The expanded view's tabbed scope: IN and OUT meters around one of three displays (gate
 // history, compressor curve, EQ curve), chosen by the tabs underneath. The chosen tab lives
-// in the state tree's "scopeTab", so it survives the window and travels with the host state.
+// in the view state, so it survives the window and travels with the host state.
 class Visor : public juce::Component
 {
 public:
@@ -24,7 +24,8 @@ public:
         eqTab = 2
     };
 
-    explicit Visor (juce::AudioProcessorValueTreeState& tree);
+    // The EQ curve's handles write through access; everything drawn comes from snapshots.
+    Visor (ParameterAccess& access, velmor::ViewState& view);
     ~Visor() override;
 
     // The stored tab, 2 when absent, clamped to 0 … 2.
@@ -41,7 +42,7 @@ public:
     // dot, then followParameters.
     void update (const MeterReading& reading, const velmor::ChannelStripParams& params, double sampleRate);
 
-    // Re-lights a tab that a click turned off and follows a "scopeTab" brought in by a state
+    // Re-lights a tab that a click turned off and follows a scope tab brought in by a state
     // restore or an A/B switch: the stored property wins. Part of followParameters.
     void followStoredTab();
 
@@ -65,7 +66,7 @@ private:
     void paintMeter (juce::Graphics&, juce::Rectangle<int> area, const juce::String& label,
                      float left, float right, float hold) const;
 
-    juce::AudioProcessorValueTreeState& tree;
+    velmor::ViewState& view;
     std::array<BilingualTextButton, 3> tabs;
     GateView gateView;
     CompView compView;

@@ -8,7 +8,7 @@ namespace velmor
 // All 51 host parameters, flat, in creation order, every ID with version hint 1.
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 
-// bypass, delta and guard: presets and Init leave them alone.
+// The table's monitoring parameters (bypass, delta and guard): presets and Init leave them alone.
 bool isMonitoringParameter (const juce::String& parameterId);
 
 // Logarithmic mapping from min to max.

@@ -45,7 +45,8 @@ juce::NormalisableRange<float> offLogRange (float first, float second)
 
 bool isMonitoringParameter (const juce::String& parameterId)
 {
-    return parameterId == "bypass" || parameterId == "delta" || parameterId == "guard";
+    const auto* handle = findParameter (parameterId.toRawUTF8());
+    return handle != nullptr && handle->isMonitoring();
 }
 
 namespace
@@ -104,7 +105,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
 {
     using namespace formats;
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
-#define VELMOR_ADD_PARAMETER(id, name, kind, field, reading) layout.add (kind.create (#id, name));
+#define VELMOR_ADD_PARAMETER(id, name, kind, field, reading, role) layout.add (kind.create (#id, name));
     VELMOR_PARAMETERS (VELMOR_ADD_PARAMETER)
 #undef VELMOR_ADD_PARAMETER
     return layout;

@@ -1,0 +1,63 @@
+#include "UiTestSupport.h"
+
+#include "ui/ParameterAccess.h"
+
+#include <gtest/gtest.h>
+
+using namespace velmor::test;
+
+namespace
+{
+namespace param = velmor::param;
+
+struct ParameterAccessTest : ::testing::Test
+{
+    VelmorAudioProcessor processor;
+    ParameterAccess access { processor };
+};
+} // namespace
+
+TEST_F (ParameterAccessTest, WriteIsOneGestureSnappedIntoTheRange)
+{
+    GestureCount ratio (*processor.getTree().getParameter ("comp_ratio"));
+    access.write (param::comp_ratio, 300.0f);
+    EXPECT_EQ (ratio.begins, 1);
+    EXPECT_EQ (ratio.ends, 1);
+    EXPECT_EQ (ratio.changes, 1);
+    EXPECT_NEAR (access.value (param::comp_ratio), 100.0f, 1e-3f);
+    EXPECT_NEAR (plainValue (processor, "comp_ratio"), 100.0f, 1e-3f);
+
+    access.write (param::lpf, 0.0f);
+    EXPECT_EQ (access.text (param::lpf), "OFF");
+    EXPECT_FLOAT_EQ (access.defaultValue (param::drive), 12.0f);
+
+    velmor::ChannelStripParams snapshot;
+    EXPECT_DOUBLE_EQ (access.snapshot (snapshot).comp.ratio, (double) access.value (param::comp_ratio));
+}
+
+TEST_F (ParameterAccessTest, BoundControlsEditInOneUndoStepEach)
+{
+    juce::Slider drive;
+    juce::ToggleButton console;
+    const auto driveAttachment = access.bind (drive, param::drive);
+    const auto consoleAttachment = access.bind (console, param::console);
+
+    EXPECT_DOUBLE_EQ (drive.getValue(), 12.0);
+    EXPECT_TRUE (drive.isDoubleClickReturnEnabled());
+    EXPECT_DOUBLE_EQ (drive.getDoubleClickReturnValue(), 12.0);
+
+    access.beginUndoStep();
+    drive.setValue (30.0, juce::sendNotificationSync);
+    access.beginUndoStep();
+    console.triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);   // the click is delivered asynchronously
+    EXPECT_FLOAT_EQ (plainValue (processor, "drive"), 30.0f);
+    EXPECT_FLOAT_EQ (plainValue (processor, "console"), 1.0f);
+
+    ASSERT_TRUE (access.undo());
+    EXPECT_FLOAT_EQ (plainValue (processor, "console"), 0.0f);
+    EXPECT_FLOAT_EQ (plainValue (processor, "drive"), 30.0f) << "each action is its own step";
+    ASSERT_TRUE (access.undo());
+    EXPECT_FLOAT_EQ (plainValue (processor, "drive"), 12.0f);
+    EXPECT_DOUBLE_EQ (drive.getValue(), 12.0) << "the control follows the parameter";
+}

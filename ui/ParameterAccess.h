@@ -1,0 +1,85 @@
+#pragma once
+
+#include "params/ParameterTable.h"
+
+#include "ChannelStripParams.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+class VelmorAudioProcessor;
+
+// The editor's one way to the parameters: it reads a value and its text, writes with one
+// gesture to the host, binds controls (each user action one gesture, and, as every press
+// opens an undo step, one undo step), steps the undo history and applies presets and A/B.
+// Owned by the editor and handed to its parts; nothing else in the editor holds the
+// parameter tree.
+class ParameterAccess
+{
+public:
+    explicit ParameterAccess (VelmorAudioProcessor&);
+
+    // The plain value the engine reads.
+    float value (velmor::ParamHandle) const noexcept;
+    // The plain value as the host reads it (through the normalised value).
+    float hostValue (velmor::ParamHandle) const;
+    float defaultValue (velmor::ParamHandle) const;
+    juce::String text (velmor::ParamHandle) const;
+
+    // Every parameter read at once, lock- and allocation-free.
+    velmor::ChannelStripParams& snapshot (velmor::ChannelStripParams&) const noexcept;
+    // <= 0 before the host prepared the processor.
+    double sampleRate() const noexcept;
+
+    // Sets the plain value (snapped to a legal one) as one gesture.
+    void write (velmor::ParamHandle, float plainValue);
+
+    // A gesture of several writes, e.g. a drag: begin, any number of sets, end.
+    void beginGesture (velmor::ParamHandle);
+    void set (velmor::ParamHandle, float plainValue);
+    void endGesture (velmor::ParamHandle);
+
+    // Keeps the control and the parameter in step: the control's value is the plain value,
+    // its moves are gestures. Double-click on a slider returns to the default.
+    std::unique_ptr<juce::SliderParameterAttachment> bind (juce::Slider&, velmor::ParamHandle);
+    std::unique_ptr<juce::ButtonParameterAttachment> bind (juce::Button&, velmor::ParamHandle);
+
+    // Undo steps: one per user action, opened before it.
+    void beginUndoStep();
+    bool undo();
+    bool redo();
+    bool canUndo();
+    bool canRedo();
+
+    // Presets and A/B, as the state layer does them: Init and loading are one undo step each
+    // and leave the monitoring parameters and the view alone.
+    void resetToInit();
+    bool loadPreset (const juce::File&);
+    bool loadFactoryPreset (int index);
+    juce::Result savePreset (const juce::File&);
+    juce::String presetName() const;
+    void selectSlot (int index);
+    void copyToOtherSlot();
+    int currentSlot() const noexcept;
+
+    // Grows with every parameter change, from any thread.
+    std::uint32_t changeCount() const noexcept;
+
+    // Told when the state tree or the undo history moved (both on the message thread).
+    void addHistoryListeners (juce::ValueTree::Listener*, juce::ChangeListener*);
+    void removeHistoryListeners (juce::ValueTree::Listener*, juce::ChangeListener*);
+
+private:
+    juce::RangedAudioParameter& parameter (velmor::ParamHandle) const;
+
+    VelmorAudioProcessor& processor;
+    juce::AudioProcessorValueTreeState& tree;
+    std::array<juce::RangedAudioParameter*, velmor::allParameters.size()> parameters {};
+    std::array<std::atomic<float>*, velmor::allParameters.size()> rawValues {};
+
+    JUCE_DECLARE_NON_COPYABLE (ParameterAccess)
+};
