@@ -8,14 +8,16 @@
 namespace velmor
 {
 
-ViewState::ViewState (juce::ValueTree& stateRoot) : root (stateRoot)
-{
-    root.addListener (this);
-}
+// The tree is listened to only while someone listens here, that is while an editor is open. A
+// plug-in wrapper may destroy the processor on the host's thread while the framework's message
+// thread flushes parameters into the tree and walks its listener list: a listener registered
+// for the processor's whole life would be removed under that walk.
+ViewState::ViewState (juce::ValueTree& stateRoot) : root (stateRoot) {}
 
 ViewState::~ViewState()
 {
-    root.removeListener (this);
+    if (! listeners.empty())
+        root.removeListener (this);
 }
 
 bool ViewState::isExpanded() const { return state::readExpanded (root); }
@@ -37,13 +39,19 @@ void ViewState::setEnglish (bool english)
 
 void ViewState::addListener (Listener* listener)
 {
-    if (std::find (listeners.begin(), listeners.end(), listener) == listeners.end())
-        listeners.push_back (listener);
+    if (std::find (listeners.begin(), listeners.end(), listener) != listeners.end())
+        return;
+    if (listeners.empty())
+        root.addListener (this);
+    listeners.push_back (listener);
 }
 
 void ViewState::removeListener (Listener* listener)
 {
+    const bool wasListening = ! listeners.empty();
     listeners.erase (std::remove (listeners.begin(), listeners.end(), listener), listeners.end());
+    if (wasListening && listeners.empty())
+        root.removeListener (this);
 }
 
 void ViewState::notify()
