@@ -10,19 +10,6 @@
 using namespace velmor;
 using namespace velmor::test;
 
-namespace
-{
-std::vector<double> noise (int n, double amplitude, unsigned seed)
-{
-    std::mt19937 rng (seed);
-    std::uniform_real_distribution<double> dist (-amplitude, amplitude);
-    std::vector<double> x ((size_t) n);
-    for (auto& v : x)
-        v = dist (rng);
-    return x;
-}
-} // namespace
-
 TEST (Latency, FollowsTheFormulaAtEveryCommonRate)
 {
     const std::pair<double, int> table[] = { { 44100.0, 101 }, { 48000.0, 107 }, { 88200.0, 167 },

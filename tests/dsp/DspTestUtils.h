@@ -6,6 +6,7 @@
 #include "DspMath.h"
 
 #include <cmath>
+#include <random>
 #include <vector>
 
 namespace velmor::test
@@ -21,6 +22,17 @@ void prepareAndReset (Stage& stage, double fs)
 {
     stage.prepare (specAt (fs));
     stage.reset();
+}
+
+// Uniform white noise in [-amplitude, amplitude], reproducible from its seed.
+inline std::vector<double> noise (int n, double amplitude, unsigned seed)
+{
+    std::mt19937 rng (seed);
+    std::uniform_real_distribution<double> dist (-amplitude, amplitude);
+    std::vector<double> x ((size_t) n);
+    for (auto& v : x)
+        v = dist (rng);
+    return x;
 }
 
 inline double toDb (double gain) { return 20.0 * std::log10 (gain); }

@@ -27,16 +27,6 @@ double digitalDb (const SectionCascade& c, double f, double fs)
     return 20.0 * std::log10 (std::abs (h));
 }
 
-std::vector<double> noise (int n, double amplitude, unsigned seed)
-{
-    std::mt19937 rng (seed);
-    std::uniform_real_distribution<double> dist (-amplitude, amplitude);
-    std::vector<double> x ((size_t) n);
-    for (auto& v : x)
-        v = dist (rng);
-    return x;
-}
-
 // The cascade the bank designs for an entry once its smoothed values have settled on the targets.
 SectionCascade settledDesign (const EqBandSpec& e, double fs)
 {

@@ -23,16 +23,7 @@ namespace velmor
 {
 namespace
 {
-
-std::vector<double> noise (int n, double amplitude, unsigned seed)
-{
-    std::mt19937 rng (seed);
-    std::uniform_real_distribution<double> dist (-amplitude, amplitude);
-    std::vector<double> x ((size_t) n);
-    for (auto& v : x)
-        v = dist (rng);
-    return x;
-}
+using test::noise;
 
 // Bursts over a quiet floor, so followers attack, hold and release.
 std::vector<double> bursts (int n, unsigned seed)
