@@ -1,7 +1,7 @@
 #include "PluginHost.h"
 
 // The ID vocabulary only (plain data): the renderer talks to the binary, never to its code.
-#include "plugin/ParameterTable.h"
+#include "params/ParameterTable.h"
 
 #if JUCE_LINUX
  #include <X11/Xlib.h>
