@@ -12,8 +12,8 @@ cmake --install build
 
 mkdir -p out
 render="$HOME/.local/bin/velmor-render"
-"$render" --plugin "$HOME/.vst3/Velmor.vst3" --trim-latency --overwrite -o out/velmor-demo.wav
+"$render" --plugin "$HOME/.vst3/Velmor.vst3" --overwrite -o out/velmor-demo.wav
 echo
-"$render" --plugin "$HOME/.vst3/Velmor.vst3" --trim-latency --overwrite \
+"$render" --plugin "$HOME/.vst3/Velmor.vst3" --overwrite \
     --set console=on --set drive=24 --set hpf=40 --set lf_gain=3 --set hf_gain=2 \
     --set level_match=on -o out/velmor-demo-console.wav
