@@ -1,5 +1,5 @@
 #include "DspTestUtils.h"
-#include "../../bench/BenchScenarios.h"
+#include "BenchScenarios.h"
 
 #include <gtest/gtest.h>
 

@@ -7,8 +7,8 @@
 #include "SafetyLimiter.h"
 #include "TruePeakDetector.h"
 
-#include "../../bench/BenchScenarios.h"
-#include "../../bench/BenchSignal.h"
+#include "BenchScenarios.h"
+#include "BenchSignal.h"
 
 #include <gtest/gtest.h>
 
