@@ -197,12 +197,30 @@ namespace
     // the first and last megabyte is checked: where the header and the chunks after the audio lie.
     std::string headerDamage (ByteSource& source)
     {
-        uint8_t head[12];
-        if (source.read (0, head, 12) != 12 || std::memcmp (head + 8, "WAVE", 4) != 0)
+        // libsndfile skips ID3v2 tags ahead of the header (as many as there are) and parses what
+        // follows as if the file began there.
+        int64_t base = 0;
+        for (uint8_t tag[10]; source.read (base, tag, 10) == 10 && std::memcmp (tag, "ID3", 3) == 0;)
+        {
+            const int64_t size = ((tag[6] & 0x7f) << 21) | ((tag[7] & 0x7f) << 14) | ((tag[8] & 0x7f) << 7) | (tag[9] & 0x7f);
+            if (base + 10 + size >= source.size())
+                break;
+            base += 10 + size;
+        }
+
+        // After a tag it finds the header even a few bytes further on, so it is looked for in the
+        // first kilobytes rather than only where it belongs.
+        std::vector<uint8_t> start (4096);
+        start.resize (source.read (base, start.data(), start.size()));
+        const uint8_t* head = nullptr;
+        for (size_t i = 0; head == nullptr && i + 12 <= start.size(); ++i)
+            if (std::memcmp (start.data() + i + 8, "WAVE", 4) == 0
+                && (std::memcmp (start.data() + i, "RIFF", 4) == 0 || std::memcmp (start.data() + i, "RF64", 4) == 0
+                    || std::memcmp (start.data() + i, "RIFX", 4) == 0))
+                head = start.data() + i;
+        if (head == nullptr)
             return {};
         const bool bigEndian = std::memcmp (head, "RIFX", 4) == 0;
-        if (! bigEndian && std::memcmp (head, "RIFF", 4) != 0 && std::memcmp (head, "RF64", 4) != 0)
-            return {};
 
         constexpr int64_t span = 1 << 20;
         std::vector<uint8_t> bytes;
