@@ -16,6 +16,9 @@ namespace ids
     inline const juce::Identifier uiScale { "uiScale" };
     inline const juce::Identifier scopeTab { "scopeTab" };
     inline const juce::Identifier stateVersion { "stateVersion" };
+
+    // The view's properties: saved with the state, but neither a preset nor Init changes them.
+    inline const juce::Identifier viewProperties[] { expanded, uiScale, scopeTab };
 } // namespace ids
 
 // There is one format; the stamp is written on every copy that leaves the processor and on

@@ -6,6 +6,10 @@
 //     velmor-bench-host [--vst3 Velmor.vst3] [--seconds 20] [--repeats 3] [--block N ...]
 //                       [--overs DIR]
 //
+// At each block size, Velmor all on is also timed with one parameter moved before every block
+// (Output, Drive, LMF Freq, Comp Threshold in turn), as a host plays automation, against the
+// same render unautomated.
+//
 // --overs writes Velmor at its defaults and x42-dpl in true-peak mode, each fed +6 dBFS pink
 // noise, to DIR/velmor-overs.wav and DIR/dpl-overs.wav, for an independent true-peak reading.
 //
@@ -13,17 +17,21 @@
 // takes, for Velmor and for each peer (--instances N more instances of each, default 8).
 
 #include "bench/BenchSignal.h"
-#include "tools/render/ParameterText.h"
+#include "tools/render/BufferReader.h"
 #include "tools/render/PluginHost.h"
+#include "tools/render/PluginPreparation.h"
+#include "tools/render/Rendering.h"
+#include "tools/render/SafeWriting.h"
 
-#include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <malloc.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <functional>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -34,74 +42,32 @@
 namespace
 {
 using velmor::render::findParameter;
-using velmor::render::loadPlugin;
-using velmor::render::setParameterFromText;
+using velmor::render::ParameterSetting;
+using Setting = ParameterSetting;
 
 constexpr double sampleRate = 48000.0;
-
-struct Setting
-{
-    const char* id;
-    const char* value;
-};
-
-// A JUCE LV2 bundle holds many plug-ins; loadPlugin takes the first URI its manifest names,
-// so the LSP and x42 plug-ins are picked by URI here instead.
-std::unique_ptr<juce::AudioPluginInstance> loadLv2ByUri (const juce::String& uri, int blockSize, juce::String& error)
-{
-    juce::LV2PluginFormat format;
-    juce::OwnedArray<juce::PluginDescription> types;
-    format.findAllTypesForFile (types, uri);
-    if (types.isEmpty())
-    {
-        error = "LV2 plug-in not found: " + uri;
-        return nullptr;
-    }
-    juce::String message;
-    auto instance = format.createInstanceFromDescription (*types[0], sampleRate, blockSize, message);
-    if (instance == nullptr)
-        error = "could not load " + uri + ": " + message;
-    return instance;
-}
 
 struct Contender
 {
     juce::String label;
     std::vector<std::unique_ptr<juce::AudioPluginInstance>> chain;
     std::vector<double> seconds;  // per plug-in, fastest pass
+    std::function<void (int blockIndex)> beforeBlock;  // host work between blocks, not timed
 };
 
 bool configure (juce::AudioPluginInstance& plugin, const std::vector<Setting>& settings, int blockSize, juce::String& error)
 {
-    juce::AudioProcessor::BusesLayout layout;
-    layout.inputBuses.add (juce::AudioChannelSet::stereo());
-    layout.outputBuses.add (juce::AudioChannelSet::stereo());
-    // Some LV2 plug-ins come as two mono buses; any layout with two channels each way will do.
-    if (! plugin.setBusesLayout (layout)
-        && (plugin.getTotalNumInputChannels() != 2 || plugin.getTotalNumOutputChannels() != 2))
+    namespace host = velmor::render;
+    if (! host::setChannelLayout (plugin, 2, error))
     {
-        error = plugin.getName() + " has no stereo layout";
+        error = plugin.getName() + ": " + error;
         return false;
     }
-
-    // Prepared first: JUCE's LV2 hosting starts a new instance from the plug-in's defaults in
-    // prepareToPlay, so values set before it were silently lost (the peers ran at defaults).
-    plugin.setNonRealtime (false);
-    plugin.prepareToPlay (sampleRate, blockSize);
-
-    for (const auto& s : settings)
+    if (! host::applySettings (plugin, settings, error)
+        || ! host::prepareKeepingSettings (plugin, sampleRate, blockSize, true, settings, error))
     {
-        auto* parameter = findParameter (plugin, s.id);
-        if (parameter == nullptr)
-        {
-            error = plugin.getName() + ": no parameter " + s.id;
-            return false;
-        }
-        if (! setParameterFromText (*parameter, s.value, error))
-        {
-            error = plugin.getName() + ": " + error;
-            return false;
-        }
+        error = plugin.getName() + ": " + error;
+        return false;
     }
     return true;
 }
@@ -112,16 +78,6 @@ struct Job
     std::vector<Setting> settings;
 };
 
-// What each plug-in reports for the values it was given: proof that it is set as intended.
-void printReadBack (const juce::String& label, juce::AudioPluginInstance& plugin, const std::vector<Setting>& settings)
-{
-    juce::String line = "  " + label + " (" + plugin.getName() + "):";
-    for (const auto& s : settings)
-        if (auto* parameter = findParameter (plugin, s.id))
-            line << " " << s.id << "=" << parameter->getCurrentValueAsText();
-    std::printf ("%s\n", line.toRawUTF8());
-}
-
 std::unique_ptr<Contender> makeContender (const juce::String& label, const std::vector<Job>& jobs,
                                           const juce::File& vst3, int blockSize, juce::String& error,
                                           bool showReadBack = true)
@@ -130,13 +86,16 @@ std::unique_ptr<Contender> makeContender (const juce::String& label, const std::
     c->label = label;
     for (const auto& job : jobs)
     {
-        auto plugin = job.uri.isEmpty()            ? loadPlugin (vst3, sampleRate, blockSize, error)
-                      : job.uri.startsWith ("/") ? loadPlugin (juce::File (job.uri), sampleRate, blockSize, error)
-                                                 : loadLv2ByUri (job.uri, blockSize, error);
+        namespace host = velmor::render;
+        auto plugin = job.uri.isEmpty()            ? host::loadPlugin (vst3, sampleRate, blockSize, error)
+                      : job.uri.startsWith ("/") ? host::loadPlugin (juce::File (job.uri), sampleRate, blockSize, error)
+                                                 : host::loadPluginByUri (job.uri, sampleRate, blockSize, error);
         if (plugin == nullptr || ! configure (*plugin, job.settings, blockSize, error))
             return nullptr;
+        // What each plug-in reports for the values it was given: proof that it is set as intended.
         if (showReadBack && ! job.settings.empty())
-            printReadBack (label, *plugin, job.settings);
+            std::printf ("  %s (%s):%s\n", label.toRawUTF8(), plugin->getName().toRawUTF8(),
+                         host::readBack (*plugin, job.settings).toRawUTF8());
         c->chain.push_back (std::move (plugin));
     }
     c->seconds.assign (c->chain.size(), 0.0);
@@ -155,6 +114,8 @@ std::vector<double> runPass (Contender& c, const juce::AudioBuffer<float>& input
     {
         for (int ch = 0; ch < 2; ++ch)
             block.copyFrom (ch, 0, input, ch, pos, blockSize);
+        if (c.beforeBlock)
+            c.beforeBlock (pos / blockSize);
 
         for (size_t i = 0; i < c.chain.size(); ++i)
         {
@@ -215,31 +176,25 @@ juce::AudioBuffer<float> toFloat (const velmor::bench::StereoSignal& s)
     return b;
 }
 
-void writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio)
+// One plug-in's output for the whole signal, as velmor-render writes it (aligned by the
+// plug-in's latency), to a 32-bit float WAV.
+bool renderToWav (juce::AudioPluginInstance& plugin, const juce::AudioBuffer<float>& input, int blockSize,
+                  const juce::File& file, juce::String& error)
 {
-    file.deleteFile();
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (new juce::FileOutputStream (file), sampleRate,
-                                                                          2, 32, {}, 0));
-    if (writer != nullptr)
-        writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
-}
-
-// The whole signal through one contender, its output kept.
-juce::AudioBuffer<float> renderThrough (Contender& c, const juce::AudioBuffer<float>& input, int blockSize)
-{
-    // Whole blocks only, so no unprocessed tail is left in the output.
-    juce::AudioBuffer<float> out (2, input.getNumSamples() / blockSize * blockSize);
-    for (int ch = 0; ch < 2; ++ch)
-        out.copyFrom (ch, 0, input, ch, 0, out.getNumSamples());
-    juce::MidiBuffer midi;
-    for (int pos = 0; pos + blockSize <= out.getNumSamples(); pos += blockSize)
+    namespace host = velmor::render;
+    host::BufferReader reader (input, sampleRate);
+    auto writer = host::SafeWriter::open ({ file }, sampleRate, 2, true, error);
+    if (writer == nullptr)
+        return false;
+    host::RenderTaps taps;
+    taps.output = [&writer] (juce::AudioBuffer<float>& block, int start, int n) { return writer->write (block, start, n); };
+    const auto result = host::renderStream (plugin, reader, plugin.getLatencySamples(), { blockSize, false, 0 }, taps);
+    if (! result.completed)
     {
-        juce::AudioBuffer<float> view (out.getArrayOfWritePointers(), 2, pos, blockSize);
-        for (auto& p : c.chain)
-            p->processBlock (view, midi);
+        error = "could not write " + file.getFullPathName();
+        return false;
     }
-    return out;
+    return writer->commit (error);
 }
 
 // Heap in use (small blocks and mmapped ones; plug-ins loaded into this process share the
@@ -450,6 +405,26 @@ int run (const juce::StringArray& args)
         add ("x42-dpl true peak (hot pink noise)", { dplTruePeak }, hot);
         add ("Velmor all on, LV2 (programme)", { { velmorLv2, velmorAllOn } }, programme);
         add ("Velmor defaults (silence, asleep)", { { {}, {} } }, quiet);
+        // Automation: one parameter swept around its all-on value, a new value before every block.
+        const char* automated[] = { "output", "drive", "lmf_freq", "comp_thresh" };
+        for (const char* id : automated)
+        {
+            add (juce::String ("Velmor all on, ") + id + " automated", { { {}, velmorAllOn } }, programme);
+            if (! error.isEmpty())
+                break;
+            auto* parameter = findParameter (*rows.back().c->chain[0], id);
+            if (parameter == nullptr)
+            {
+                error = juce::String ("no parameter ") + id;
+                break;
+            }
+            const float centre = juce::jlimit (0.1f, 0.9f, parameter->getValue());
+            rows.back().c->beforeBlock = [parameter, centre] (int blockIndex)
+            {
+                constexpr double twoPi = 6.283185307179586;
+                parameter->setValue (centre + 0.1f * (float) std::sin (twoPi * blockIndex / 100.0));
+            };
+        }
         if (! error.isEmpty())
         {
             std::cerr << "velmor-bench-host: " << error << std::endl;
@@ -468,15 +443,25 @@ int run (const juce::StringArray& args)
         std::printf ("  ratio defaults / x42-dpl TP (hot)  %6.3f  (target <= 2.00)\n", cost (2) / cost (3));
         std::printf ("  ratio all on LV2 / VST3            %6.3f  (target <= 1.00)\n", cost (4) / cost (0));
         std::printf ("  silence / defaults on hot noise    %6.3f  (target ~ 0)\n", cost (5) / cost (2));
+        for (int row = 6; row < 10; ++row)
+            std::printf ("  %-34s %6.3f  (target <= 1.15)\n",
+                         (rows[(size_t) row].c->label.fromLastOccurrenceOf (", ", false, false)
+                          + " / unautomated").toRawUTF8(), cost (row) / cost (0));
         velmorHotPerSample[blockSize] = cost (2);
-        std::printf ("RESULT block=%d allon=%.6f peers=%.6f defaults_hot=%.6f dpl_tp=%.6f allon_lv2=%.6f silence=%.6f\n",
-                     blockSize, cost (0), cost (1), cost (2), cost (3), cost (4), cost (5));
+        std::printf ("RESULT block=%d allon=%.6f peers=%.6f defaults_hot=%.6f dpl_tp=%.6f allon_lv2=%.6f silence=%.6f "
+                     "auto_output=%.6f auto_drive=%.6f auto_lmf_freq=%.6f auto_comp_thresh=%.6f\n",
+                     blockSize, cost (0), cost (1), cost (2), cost (3), cost (4), cost (5), cost (6), cost (7), cost (8),
+                     cost (9));
 
         if (oversDir != juce::File() && blockSize == blocks.back())
         {
             oversDir.createDirectory();
-            writeWav (oversDir.getChildFile ("velmor-overs.wav"), renderThrough (*rows[2].c, overs, blockSize));
-            writeWav (oversDir.getChildFile ("dpl-overs.wav"), renderThrough (*rows[3].c, overs, blockSize));
+            if (! renderToWav (*rows[2].c->chain[0], overs, blockSize, oversDir.getChildFile ("velmor-overs.wav"), error)
+                || ! renderToWav (*rows[3].c->chain[0], overs, blockSize, oversDir.getChildFile ("dpl-overs.wav"), error))
+            {
+                std::cerr << "velmor-bench-host: " << error << std::endl;
+                return 1;
+            }
         }
 
         for (auto& r : rows)

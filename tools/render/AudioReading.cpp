@@ -1,5 +1,6 @@
 #include "AudioReading.h"
 
+#include "BufferReader.h"
 #include "DemoSignal.h"
 
 namespace velmor::render
@@ -7,42 +8,6 @@ namespace velmor::render
 
 namespace
 {
-    // The demo, held in memory, read like a float file.
-    class BufferReader final : public juce::AudioFormatReader
-    {
-    public:
-        BufferReader (juce::AudioBuffer<float> audio, double rate)
-            : juce::AudioFormatReader (nullptr, "demo"), buffer (std::move (audio))
-        {
-            sampleRate = rate;
-            bitsPerSample = 32;
-            usesFloatingPointData = true;
-            lengthInSamples = buffer.getNumSamples();
-            numChannels = (unsigned int) buffer.getNumChannels();
-        }
-
-        bool readSamples (int* const* dest, int numDestChannels, int startOffsetInDestBuffer,
-                          juce::int64 startSampleInFile, int numSamples) override
-        {
-            for (int ch = 0; ch < numDestChannels; ++ch)
-            {
-                if (dest[ch] == nullptr)
-                    continue;
-                auto* out = reinterpret_cast<float*> (dest[ch]) + startOffsetInDestBuffer;
-                for (int i = 0; i < numSamples; ++i)
-                {
-                    const auto pos = startSampleInFile + i;
-                    out[i] = ch < buffer.getNumChannels() && pos >= 0 && pos < lengthInSamples
-                                 ? buffer.getSample (ch, (int) pos) : 0.0f;
-                }
-            }
-            return true;
-        }
-
-    private:
-        juce::AudioBuffer<float> buffer;
-    };
-
     // A libsndfile input, read as float. The renderer reads it front to back; a jump seeks.
     class SoundFileReader final : public juce::AudioFormatReader
     {

@@ -3,6 +3,8 @@
 #include "PluginHost.h"
 #include "PluginState.h"
 
+#include "state/StateTree.h"
+
 #include <cstdlib>
 #include <iostream>
 
@@ -36,11 +38,11 @@ bool applyEditorView (juce::AudioPluginInstance& plugin, const EditorView& view,
     return editPluginState (plugin, [&] (juce::XmlElement& state)
     {
         if (view.view.isNotEmpty())
-            state.setAttribute ("expanded", view.view == "expanded" ? 1 : 0);
+            state.setAttribute (state::ids::expanded, view.view == "expanded" ? 1 : 0);
         if (view.tab.isNotEmpty())
-            state.setAttribute ("scopeTab", juce::StringArray { "gate", "comp", "eq" }.indexOf (view.tab));
+            state.setAttribute (state::ids::scopeTab, juce::StringArray { "gate", "comp", "eq" }.indexOf (view.tab));
         if (view.scale > 0.0)
-            state.setAttribute ("uiScale", view.scale);
+            state.setAttribute (state::ids::uiScale, view.scale);
         return true;
     }, error);
 }

@@ -119,6 +119,30 @@ juce::String parameterId (juce::AudioProcessorParameter& parameter)
     return hosted;
 }
 
+std::unique_ptr<juce::AudioPluginInstance> loadPluginByUri (const juce::String& uri, double sampleRate,
+                                                            int blockSize, juce::String& error)
+{
+   #if JUCE_PLUGINHOST_LV2
+    juce::LV2PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> types;
+    format.findAllTypesForFile (types, uri);
+    if (types.isEmpty())
+    {
+        error = "LV2 plug-in not found: " + uri;
+        return nullptr;
+    }
+    juce::String message;
+    auto instance = format.createInstanceFromDescription (*types[0], sampleRate, blockSize, message);
+    if (instance == nullptr)
+        error = "could not load " + uri + ": " + message;
+    return instance;
+   #else
+    juce::ignoreUnused (sampleRate, blockSize);
+    error = "this build hosts no LV2 plug-ins: " + uri;
+    return nullptr;
+   #endif
+}
+
 juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& plugin, const juce::String& id)
 {
     for (auto* parameter : plugin.getParameters())

@@ -12,6 +12,11 @@ namespace velmor::render
 std::unique_ptr<juce::AudioPluginInstance> loadPlugin (const juce::File& bundle, double sampleRate,
                                                        int blockSize, juce::String& error);
 
+// Loads an installed LV2 plug-in by its URI (a bundle may hold several plug-ins; loadPlugin takes
+// the first its manifest names). Returns nothing and sets error on failure.
+std::unique_ptr<juce::AudioPluginInstance> loadPluginByUri (const juce::String& uri, double sampleRate,
+                                                            int blockSize, juce::String& error);
+
 juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& plugin, const juce::String& id);
 
 juce::String parameterId (juce::AudioProcessorParameter& parameter);

@@ -1,7 +1,7 @@
 #include "PluginSetup.h"
 
-#include "ParameterText.h"
 #include "PluginHost.h"
+#include "PluginPreparation.h"
 #include "PluginState.h"
 #include "PresetLookup.h"
 
@@ -15,15 +15,8 @@ std::unique_ptr<juce::AudioPluginInstance> loadConfiguredPlugin (const Options& 
     if (plugin == nullptr)
         return nullptr;
 
-    const auto set = numChannels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
-    juce::AudioProcessor::BusesLayout layout;
-    layout.inputBuses.add (set);
-    layout.outputBuses.add (set);
-    if (! plugin->setBusesLayout (layout))
-    {
-        error = "the plug-in refused the " + set.getDescription() + " layout";
+    if (! setChannelLayout (*plugin, numChannels, error))
         return nullptr;
-    }
 
     if (options.stateIn != juce::File())
     {
@@ -50,18 +43,17 @@ std::unique_ptr<juce::AudioPluginInstance> loadConfiguredPlugin (const Options& 
             return nullptr;
     }
 
-    for (const auto& [id, value] : options.settings)
-    {
-        auto* parameter = findParameter (*plugin, id);
-        if (parameter == nullptr)
-        {
-            error = "unknown parameter ID '" + id + "' (see --list-params)";
-            return nullptr;
-        }
-        if (! setParameterFromText (*parameter, value, error))
-            return nullptr;
-    }
+    if (! applySettings (*plugin, parameterSettings (options), error, " (see --list-params)"))
+        return nullptr;
     return plugin;
+}
+
+std::vector<ParameterSetting> parameterSettings (const Options& options)
+{
+    std::vector<ParameterSetting> settings;
+    for (const auto& [id, value] : options.settings)
+        settings.push_back ({ id, value });
+    return settings;
 }
 
 } // namespace velmor::render

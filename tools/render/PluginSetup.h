@@ -4,14 +4,21 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "PluginPreparation.h"
+
 #include <memory>
+#include <vector>
 
 namespace velmor::render
 {
 
-// Loads the plug-in for a mono or stereo layout at a sample rate and applies the options' state
-// in order: --state-in, --preset, then each --set. Returns nothing with a one-line error.
+// Loads the plug-in for a mono or stereo layout and applies the options' state in order:
+// --state-in, --preset, then each --set. Returns nothing with a one-line error. The caller
+// prepares it with prepareKeepingSettings and parameterSettings (PluginPreparation.h).
 std::unique_ptr<juce::AudioPluginInstance> loadConfiguredPlugin (const Options& options, double sampleRate,
                                                                  int numChannels, juce::String& error);
+
+// The options' --set values, in order.
+std::vector<ParameterSetting> parameterSettings (const Options& options);
 
 } // namespace velmor::render

@@ -1,5 +1,8 @@
 #include "PluginState.h"
 
+#include "params/ParameterTable.h"
+#include "state/StateTree.h"
+
 namespace velmor::render
 {
 
@@ -50,20 +53,25 @@ bool applyPresetTree (juce::AudioPluginInstance& plugin, const juce::XmlElement&
     return editPluginState (plugin, [&] (juce::XmlElement& current)
     {
         juce::XmlElement merged (loaded);
-        for (const char* id : { "bypass", "delta", "guard" })
+        // As the plug-in loads a preset: the monitoring parameters and the view stay as they are.
+        const auto& idAttribute = state::ids::id.toString();
+        for (const auto& handle : allParameters)
         {
-            for (auto* p = merged.getChildByAttribute ("id", id); p != nullptr; p = merged.getChildByAttribute ("id", id))
+            if (! handle.isMonitoring())
+                continue;
+            for (auto* p = merged.getChildByAttribute (idAttribute, handle.id); p != nullptr;
+                 p = merged.getChildByAttribute (idAttribute, handle.id))
                 merged.removeChildElement (p, true);
-            if (auto* kept = current.getChildByAttribute ("id", id))
+            if (auto* kept = current.getChildByAttribute (idAttribute, handle.id))
                 merged.addChildElement (new juce::XmlElement (*kept));
         }
-        for (const char* property : { "expanded", "uiScale", "scopeTab" })
+        for (const auto& property : state::ids::viewProperties)
         {
             merged.removeAttribute (property);
-            if (current.hasAttribute (property))
+            if (current.hasAttribute (property.toString()))
                 merged.setAttribute (property, current.getStringAttribute (property));
         }
-        merged.setAttribute ("presetName", name);
+        merged.setAttribute (state::ids::presetName, name);
         current = merged;
         return true;
     }, error);
@@ -78,7 +86,7 @@ bool applyPresetFile (juce::AudioPluginInstance& plugin, const juce::File& prese
         return false;
     }
     const auto loaded = juce::parseXML (preset);
-    if (loaded == nullptr || loaded->getTagName() != "STATE")
+    if (loaded == nullptr || loaded->getTagName() != state::ids::stateType.toString())
     {
         error = "not a Velmor preset: " + preset.getFullPathName();
         return false;
@@ -90,7 +98,7 @@ bool applyPresetXml (juce::AudioPluginInstance& plugin, const juce::String& xml,
                      juce::String& error)
 {
     const auto loaded = juce::parseXML (xml);
-    if (loaded == nullptr || loaded->getTagName() != "STATE")
+    if (loaded == nullptr || loaded->getTagName() != state::ids::stateType.toString())
     {
         error = "not a Velmor preset: " + name;
         return false;

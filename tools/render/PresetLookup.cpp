@@ -1,8 +1,9 @@
 #include "PresetLookup.h"
 
-// The renderer never links the plug-in, but it compiles the plug-in's presets-folder rule and
+// The renderer never links the plug-in, but it links the plug-in's presets-folder rule and
 // platform layer (the same XDG lookup, XDG_CONFIG_HOME included).
 #include "state/PresetsFolder.h"
+#include "state/StateTree.h"
 
 #include <FactoryPresetData.h>
 
@@ -44,8 +45,8 @@ std::vector<FactoryPreset> factoryPresets()
         int size = 0;
         const auto* data = FactoryPresetData::getNamedResource (FactoryPresetData::namedResourceList[index], size);
         const auto xml = juce::String::fromUTF8 (data, size);
-        if (const auto parsed = juce::parseXML (xml); parsed != nullptr && parsed->hasAttribute ("presetName"))
-            presets.push_back ({ parsed->getStringAttribute ("presetName"), xml });
+        if (const auto parsed = juce::parseXML (xml); parsed != nullptr && parsed->hasAttribute (state::ids::presetName.toString()))
+            presets.push_back ({ parsed->getStringAttribute (state::ids::presetName), xml });
     }
     return presets;
 }

@@ -51,10 +51,9 @@ FileReport renderFile (const Options& options, const juce::File& input, const st
     JobQueue::onMessageThread ([&]
     {
         plugin = loadConfiguredPlugin (options, reader.sampleRate, report.numChannels, error);
-        if (plugin == nullptr)
-            return;
-        plugin->setNonRealtime (true);
-        plugin->prepareToPlay (reader.sampleRate, options.blockSize);
+        if (plugin != nullptr
+            && ! prepareKeepingSettings (*plugin, reader.sampleRate, options.blockSize, false, parameterSettings (options), error))
+            plugin.reset();
     });
     if (plugin == nullptr)
         return failed (error);

@@ -174,7 +174,8 @@ int main (int argc, char* argv[])
 
         if (options.listParams)
         {
-            plugin->prepareToPlay (rate, options.blockSize);
+            if (! prepareKeepingSettings (*plugin, rate, options.blockSize, false, parameterSettings (options), error))
+                return fail (error);
             juce::AudioBuffer<float> silence (juce::jmax (plugin->getTotalNumInputChannels(), plugin->getTotalNumOutputChannels()), options.blockSize);
             juce::MidiBuffer midi;
             const int latency = waitForLatency ([&] { return plugin->getLatencySamples(); }, [&]
