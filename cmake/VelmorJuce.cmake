@@ -138,3 +138,20 @@ function (velmor_link_plugin_shared_code target)
     target_include_directories (${target} PRIVATE $<TARGET_PROPERTY:Velmor,INCLUDE_DIRECTORIES>)
     target_compile_definitions (${target} PRIVATE $<TARGET_PROPERTY:Velmor,COMPILE_DEFINITIONS>)
 endfunction ()
+
+# A tool or test that drives the built VST3: the VST3 is built first, and VELMOR_BUILT_VST3 names it.
+function (velmor_use_built_vst3 target)
+    add_dependencies (${target} Velmor_VST3)
+    target_compile_definitions (${target} PRIVATE
+        VELMOR_BUILT_VST3="$<GENEX_EVAL:$<TARGET_PROPERTY:Velmor_VST3,JUCE_PLUGIN_ARTEFACT_FILE>>")
+endfunction ()
+
+# An object library compiled once with the plug-in's JUCE settings and linked into the plug-in's
+# shared code or into a tool or test that gets JUCE elsewhere (the framework itself is not in it).
+function (velmor_add_plugin_objects name)
+    add_library (${name} OBJECT ${ARGN})
+    target_link_libraries (${name} PRIVATE juce::juce_recommended_config_flags juce::juce_recommended_warning_flags)
+    target_include_directories (${name} PRIVATE $<TARGET_PROPERTY:Velmor,INCLUDE_DIRECTORIES>)
+    target_compile_definitions (${name} PRIVATE $<TARGET_PROPERTY:Velmor,COMPILE_DEFINITIONS>)
+    set_target_properties (${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+endfunction ()

@@ -68,35 +68,18 @@ void checkEditorWhileProcessing (const Target& target, CheckLog& log)
         return;
     plugin->prepareToPlay (44100.0, 128);
 
-    std::atomic<bool> stop { false };
-    std::atomic<long> blocks { 0 };
-    OutputScan scan;
-    std::thread audio ([&]
-    {
-        const auto noise = makeNoise (2, 128 * 64, 0.8f, 14);
-        juce::MidiBuffer midi;
-        for (int start = 0; ! stop; start = (start + 128) % noise.getNumSamples())
-        {
-            juce::AudioBuffer<float> block (2, 128);
-            for (int ch = 0; ch < 2; ++ch)
-                block.copyFrom (ch, 0, noise, ch, start, 128);
-            plugin->processBlock (block, midi);
-            scan.add (block);
-            ++blocks;
-        }
-    });
+    BackgroundAudio audio (*plugin, 128, 0.8f, 14);
 
     constexpr int openings = 5;
     for (int i = 0; i < openings; ++i)
     {
-        const long before = blocks;
+        const long before = audio.blocks();
         showEditorFor (*plugin, 200, "opening " + juce::String (i + 1), log);
-        log.expect (blocks > before, "opening " + juce::String (i + 1) + ": audio stopped while the editor was open");
+        log.expect (audio.blocks() > before, "opening " + juce::String (i + 1) + ": audio stopped while the editor was open");
     }
-    stop = true;
-    audio.join();
-    log.expect (scan.clean(), "output while the editor opened and closed: " + scan.describe());
-    log.note (juce::String (openings) + " openings, " + juce::String (blocks.load()) + " blocks processed");
+    audio.stop();
+    log.expect (audio.scan().clean(), "output while the editor opened and closed: " + audio.scan().describe());
+    log.note (juce::String (openings) + " openings, " + juce::String (audio.blocks()) + " blocks processed");
 }
 
 } // namespace velmor::validate

@@ -163,32 +163,17 @@ void checkStateFromOtherThread (const Target& target, CheckLog& log)
         return;
     plugin->prepareToPlay (48000.0, 256);
 
-    std::atomic<bool> stopAudio { false }, restored { false };
-    std::atomic<long> blocks { 0 };
-    OutputScan scan;
-    std::thread audio ([&]
-    {
-        const auto noise = makeNoise (2, 256 * 32, 0.5f, 8);
-        juce::MidiBuffer midi;
-        for (int start = 0; ! stopAudio; start = (start + 256) % noise.getNumSamples())
-        {
-            juce::AudioBuffer<float> block (2, 256);
-            for (int ch = 0; ch < 2; ++ch)
-                block.copyFrom (ch, 0, noise, ch, start, 256);
-            plugin->processBlock (block, midi);
-            scan.add (block);
-            ++blocks;
-        }
-    });
+    std::atomic<bool> restored { false };
+    BackgroundAudio audio (*plugin, 256, 0.5f, 8);
 
     // The host's state calls wait for the message thread (this one), which keeps running.
     std::thread state ([&]
     {
         for (int i = 0; i < 40; ++i)
         {
-            const long before = blocks;
+            const long before = audio.blocks();
             restore (*plugin, i % 2 == 0 ? stateA : stateB);
-            while (blocks < before + 2)
+            while (audio.blocks() < before + 2)
                 std::this_thread::yield();
         }
         restore (*plugin, stateB);
@@ -199,12 +184,11 @@ void checkStateFromOtherThread (const Target& target, CheckLog& log)
     if (! finished)
         log.fail ("setting state from another thread did not finish in 2 minutes");
     state.join();
-    stopAudio = true;
-    audio.join();
+    audio.stop();
 
-    log.expect (scan.clean(), "output while states changed: " + scan.describe());
+    log.expect (audio.scan().clean(), "output while states changed: " + audio.scan().describe());
     log.expect (saveState (*plugin) == stateB, "after the last restore the state is not the one restored");
-    log.note (juce::String (blocks.load()) + " blocks processed during 41 restores");
+    log.note (juce::String (audio.blocks()) + " blocks processed during 41 restores");
 }
 
 namespace

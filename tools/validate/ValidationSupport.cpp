@@ -68,6 +68,31 @@ void OutputScan::add (const juce::AudioBuffer<float>& block)
     }
 }
 
+BackgroundAudio::BackgroundAudio (juce::AudioPluginInstance& plugin, int blockSize, float amplitude, unsigned seed)
+{
+    thread = std::thread ([this, &plugin, blockSize, amplitude, seed]
+    {
+        const auto noise = makeNoise (2, blockSize * 64, amplitude, seed);
+        juce::MidiBuffer midi;
+        juce::AudioBuffer<float> block (2, blockSize);
+        for (int start = 0; ! stopping; start = (start + blockSize) % noise.getNumSamples())
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                block.copyFrom (ch, 0, noise, ch, start, blockSize);
+            plugin.processBlock (block, midi);
+            outputScan.add (block);
+            ++processed;
+        }
+    });
+}
+
+void BackgroundAudio::stop()
+{
+    stopping = true;
+    if (thread.joinable())
+        thread.join();
+}
+
 juce::String OutputScan::describe() const
 {
     return juce::String (nonFinite) + " non-finite, " + juce::String (subnormal) + " subnormal of "

@@ -2,6 +2,9 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <atomic>
+#include <thread>
+
 #include <functional>
 #include <memory>
 
@@ -44,6 +47,25 @@ struct OutputScan
     void add (const juce::AudioBuffer<float>& block);
     bool clean() const noexcept { return nonFinite == 0 && subnormal == 0; }
     juce::String describe() const;
+};
+
+// An audio thread, as a host runs one: looped noise through a prepared plug-in, block after block,
+// from construction until stop(), each output block scanned.
+class BackgroundAudio
+{
+public:
+    BackgroundAudio (juce::AudioPluginInstance& plugin, int blockSize, float amplitude, unsigned seed);
+    ~BackgroundAudio() { stop(); }
+
+    void stop();
+    long blocks() const noexcept { return processed.load(); }
+    const OutputScan& scan() const noexcept { return outputScan; }  // once stopped
+
+private:
+    std::atomic<bool> stopping { false };
+    std::atomic<long> processed { 0 };
+    OutputScan outputScan;
+    std::thread thread;
 };
 
 // The latency the plug-in must report at a sample rate.
