@@ -40,7 +40,7 @@ double EnvelopeFollower::process (double x) noexcept
 }
 
 template <typename T>
-void EnvelopeFollower::runFour (EnvelopeFollower* const (&f)[4], const double* x, int n) noexcept
+void EnvelopeFollower::runFour (EnvelopeFollower* const (&f)[4], const double* x, int n, double* values) noexcept
 {
     constexpr int groups = 4 / laneCount<T>;
     const auto fieldOf = [&f] (double EnvelopeFollower::*field, int first) {
@@ -65,6 +65,9 @@ void EnvelopeFollower::runFour (EnvelopeFollower* const (&f)[4], const double* x
         const T in (x[i]);
         for (int g = 0; g < groups; ++g)
             step (in, value[g], hold[g], attack[g], release[g], holdSamples[g]);
+        if (values != nullptr)
+            for (int g = 0; g < groups; ++g)
+                storeLanes (value[g], values + 4 * i + g * laneCount<T>);
     }
 
     double* valueAt[4];

@@ -18,8 +18,9 @@ public:
 
     // Four followers fed the same values, as process() on each in turn would do: one follower
     // at a time on the scalar path, two per register on the vector paths (the same operations,
-    // so the same bits).
-    using FourRunner = void (*) (EnvelopeFollower* const (&followers)[4], const double* x, int n) noexcept;
+    // so the same bits). With `values`, the four values after each sample go to values[4i + k].
+    using FourRunner = void (*) (EnvelopeFollower* const (&followers)[4], const double* x, int n,
+                                 double* values) noexcept;
     static FourRunner fourRunner (ProcessingPath path) noexcept;
 
 private:
@@ -32,7 +33,7 @@ private:
     template <typename T>
     static void step (T x, T& value, T& hold, T attack, T release, T holdSamples) noexcept;
     template <typename T>
-    static void runFour (EnvelopeFollower* const (&followers)[4], const double* x, int n) noexcept;
+    static void runFour (EnvelopeFollower* const (&followers)[4], const double* x, int n, double* values) noexcept;
 };
 
 } // namespace velmor
