@@ -1,3 +1,4 @@
+#include "Avx2Instances.h"
 #include "BlockMathsKernels.h"
 #include "Lanes.h"
 
@@ -10,7 +11,7 @@ BlockMaths BlockMaths::forPath (ProcessingPath path) noexcept
     if (path == ProcessingPath::scalar)
         return blockmaths::blockMathsFor<double>();
     if (path == ProcessingPath::avx2)
-        blockmaths::avx2BlockMaths (maths);
+        avx2BlockMaths (maths);
     return maths;
 }
 

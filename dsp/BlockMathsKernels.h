@@ -12,6 +12,9 @@
 
 namespace velmor::blockmaths
 {
+// Internal linkage: the AVX2 translation unit's copies stay its own.
+namespace
+{
 
 inline double toGain (double db) noexcept { return std::pow (10.0, db / 20.0); }
 inline double toDb (double x) noexcept { return 20.0 * std::log10 (x); }
@@ -72,7 +75,6 @@ constexpr BlockMaths blockMathsFor() noexcept
     return { &dbToGainRun<T>, &gainToDbRun<T> };
 }
 
-// The AVX2 instantiation, from its own translation unit; false where it was not built.
-bool avx2BlockMaths (BlockMaths& maths) noexcept;
+} // namespace
 
 } // namespace velmor::blockmaths

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ConsoleKernels.h"
 #include "PrepareSpec.h"
 
 #include <vector>
@@ -51,7 +52,8 @@ private:
     double k = 1.0;
     double norm = 1.0;
     History history[2];
-    std::vector<double> blockAd;
+    console::Kernels kernels = console::kernelsFor<double>();
+    std::vector<double> blockIn, blockAd;
 };
 
 } // namespace velmor

@@ -4,6 +4,7 @@
 // libm.
 
 #include "BlockMaths.h"
+#include "ConsoleStage.h"
 #include "DspTestUtils.h"
 #include "EnvelopeFollower.h"
 #include "EqBandBank.h"
@@ -204,6 +205,31 @@ TYPED_TEST (SameBitsAsScalar, TransientShaperDetectorAndFollowers)
         ASSERT_NEAR (gains[i], scalarGains[i], 1.0e-13) << i;
     for (size_t i = 0; i < out.size(); ++i)
         ASSERT_NEAR (out[i], scalarOut[i], 1.0e-14 * std::abs (scalarOut[i])) << i;
+}
+
+TYPED_TEST (SameBitsAsScalar, ConsoleBlocksThroughSeriesClosedFormAndNearNeighbours)
+{
+    const auto render = [this] (ProcessingPath path) {
+        ConsoleStage stage (ConsoleStage::driveBaseK);
+        this->prepare (stage, path);
+        // Quiet (series), loud (closed form) and held stretches (neighbours too close to divide).
+        auto x = noise (30000, 1.0, 13);
+        for (int i = 0; i < 30000; ++i)
+            x[(size_t) i] *= (i / 900) % 3 == 0 ? 0.05 : 1.2;
+        std::fill (x.begin() + 5000, x.begin() + 5013, 0.3);
+        for (int start = 0, block = 0; start < 30000; ++block)
+        {
+            const int n = std::min (30000 - start, 37 + 91 * (block % 5));
+            if (block % 7 == 3)  // a drive glide sample by sample between held blocks
+                for (int i = start; i < start + n; ++i)
+                    x[(size_t) i] = stage.processSample (x[(size_t) i], 0, 24.0 - 0.01 * (i - start), 0.8);
+            else
+                stage.processBlock (x.data() + start, n, 0, 24.0, block % 2 == 0 ? 1.0 : 0.8);
+            start += n;
+        }
+        return x;
+    };
+    expectSameBits (render (TypeParam::path), render (ProcessingPath::scalar), "console");
 }
 
 TYPED_TEST (SameBitsAsScalar, FourFollowers)

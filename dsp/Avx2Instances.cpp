@@ -1,0 +1,29 @@
+// Built with AVX2 and FMA (dsp/CMakeLists.txt) and only reached on the avx2 path. Everything
+// instantiated here is over the AVX2 batch type or has internal linkage, so no function the
+// linker could share with the baseline code is compiled for AVX2.
+
+#include "Avx2Instances.h"
+
+namespace velmor
+{
+
+#if XSIMD_WITH_FMA3_AVX2
+using Avx2Lanes = xsimd::batch<double, xsimd::fma3<xsimd::avx2>>;
+
+bool avx2BlockMaths (BlockMaths& maths) noexcept
+{
+    maths = blockmaths::blockMathsFor<Avx2Lanes>();
+    return true;
+}
+
+bool avx2ConsoleKernels (console::Kernels& kernels) noexcept
+{
+    kernels = console::kernelsFor<Avx2Lanes>();
+    return true;
+}
+#else
+bool avx2BlockMaths (BlockMaths&) noexcept { return false; }
+bool avx2ConsoleKernels (console::Kernels&) noexcept { return false; }
+#endif
+
+} // namespace velmor

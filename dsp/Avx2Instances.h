@@ -1,0 +1,15 @@
+#pragma once
+
+#include "BlockMaths.h"
+#include "ConsoleKernels.h"
+
+namespace velmor
+{
+
+// The block kernels instantiated for four doubles per AVX2 register, from the one translation
+// unit built for AVX2. Each returns false, leaving its argument, where that unit was built
+// without it; the caller then keeps its SSE2 instantiation.
+bool avx2BlockMaths (BlockMaths& maths) noexcept;
+bool avx2ConsoleKernels (console::Kernels& kernels) noexcept;
+
+} // namespace velmor
