@@ -310,7 +310,7 @@ std::int64_t ulpsApart (double a, double b)
     return x > y ? x - y : y - x;  // both positive here
 }
 
-TEST (Decibels, VectorPathsGainIsWithinTwoUlpOfLibm)
+TEST (Decibels, VectorPathsAreWithinTwoUlpOfLibmBothWays)
 {
     // Every dB value the stages convert: gate range, compressor gain and makeup, shaper gain.
     for (auto path : { ProcessingPath::sse2, ProcessingPath::avx2 })
@@ -329,12 +329,27 @@ TEST (Decibels, VectorPathsGainIsWithinTwoUlpOfLibm)
         EXPECT_LE (worst, 2) << processingPathName (path);
         EXPECT_EQ (decibels.toGain (0.0), 1.0);
         EXPECT_EQ (decibels.toGain (-20.0), 0.1);
+
+        // Back to dB over the compressor's detector levels (1e-9 … 1e3), in ulp of the result or
+        // of 1 dB near 0 dB, where the result's own ulp vanishes.
+        double worstDb = 0.0;
+        for (int i = 0; i <= 400000; ++i)
+        {
+            const double gain = std::pow (10.0, -9.0 + 12.0 * i / 400000.0) * (1.0 + 1.0e-7 * (i % 5));
+            const double expected = 20.0 * std::log10 (gain);
+            const double ulp = std::max (std::abs (expected), 1.0) * std::numeric_limits<double>::epsilon();
+            worstDb = std::max (worstDb, std::abs (decibels.toDb (gain) - expected) / ulp);
+        }
+        EXPECT_LE (worstDb, 2.0) << processingPathName (path);
+        EXPECT_EQ (decibels.toDb (1.0), 0.0);
     }
 
     Decibels scalar;
     scalar.prepare (ProcessingPath::scalar);
     for (double db : { -137.25, -6.0, 0.0, 0.5, 24.0 })
         EXPECT_EQ (scalar.toGain (db), std::pow (10.0, db / 20.0)) << db;
+    for (double gain : { 1.0e-9, 0.3, 1.0, 7.5 })
+        EXPECT_EQ (scalar.toDb (gain), 20.0 * std::log10 (gain)) << gain;
 }
 
 TEST (BlockMaths, VectorPathsAreWithinTwoUlpOfLibmAndScalarIsLibm)
