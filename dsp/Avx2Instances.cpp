@@ -3,6 +3,7 @@
 // linker could share with the baseline code is compiled for AVX2.
 
 #include "Avx2Instances.h"
+#include "EnvelopeFollowerKernels.h"
 
 namespace velmor
 {
@@ -21,9 +22,16 @@ bool avx2ConsoleKernels (console::Kernels& kernels) noexcept
     kernels = console::kernelsFor<Avx2Lanes>();
     return true;
 }
+
+bool avx2FourFollowers (EnvelopeFollower::FourRunner& runner) noexcept
+{
+    runner = EnvelopeFollower::fourRunnerFor<Avx2Lanes>();
+    return true;
+}
 #else
 bool avx2BlockMaths (BlockMaths&) noexcept { return false; }
 bool avx2ConsoleKernels (console::Kernels&) noexcept { return false; }
+bool avx2FourFollowers (EnvelopeFollower::FourRunner&) noexcept { return false; }
 #endif
 
 } // namespace velmor

@@ -2,6 +2,7 @@
 
 #include "BlockMaths.h"
 #include "ConsoleKernels.h"
+#include "EnvelopeFollower.h"
 
 namespace velmor
 {
@@ -11,5 +12,7 @@ namespace velmor
 // without it; the caller then keeps its SSE2 instantiation.
 bool avx2BlockMaths (BlockMaths& maths) noexcept;
 bool avx2ConsoleKernels (console::Kernels& kernels) noexcept;
+// The four followers in one register (the same operations per lane: the scalar bits).
+bool avx2FourFollowers (EnvelopeFollower::FourRunner& runner) noexcept;
 
 } // namespace velmor

@@ -22,6 +22,9 @@ public:
     using FourRunner = void (*) (EnvelopeFollower* const (&followers)[4], const double* x, int n,
                                  double* values) noexcept;
     static FourRunner fourRunner (ProcessingPath path) noexcept;
+    // The runner over one sample type (EnvelopeFollowerKernels.h).
+    template <typename T>
+    static FourRunner fourRunnerFor() noexcept;
 
 private:
     double attackCoeff = 0.0, releaseCoeff = 0.0;
