@@ -23,6 +23,13 @@ bool avx2ConsoleKernels (console::Kernels& kernels) noexcept
     return true;
 }
 
+bool avx2Scans (PeakScan& peak, FiniteScan& finite) noexcept
+{
+    peak = &largestMagnitude<Avx2Lanes>;
+    finite = &allFinite<Avx2Lanes>;
+    return true;
+}
+
 bool avx2FourFollowers (EnvelopeFollower::FourRunner& runner) noexcept
 {
     runner = EnvelopeFollower::fourRunnerFor<Avx2Lanes>();
@@ -31,6 +38,7 @@ bool avx2FourFollowers (EnvelopeFollower::FourRunner& runner) noexcept
 #else
 bool avx2BlockMaths (BlockMaths&) noexcept { return false; }
 bool avx2ConsoleKernels (console::Kernels&) noexcept { return false; }
+bool avx2Scans (PeakScan&, FiniteScan&) noexcept { return false; }
 bool avx2FourFollowers (EnvelopeFollower::FourRunner&) noexcept { return false; }
 #endif
 

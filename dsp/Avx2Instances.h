@@ -12,6 +12,10 @@ namespace velmor
 // without it; the caller then keeps its SSE2 instantiation.
 bool avx2BlockMaths (BlockMaths& maths) noexcept;
 bool avx2ConsoleKernels (console::Kernels& kernels) noexcept;
+// The engine's block scans: the largest magnitude and whether all values are finite.
+using PeakScan = double (*) (const double*, int) noexcept;
+using FiniteScan = bool (*) (const double*, int) noexcept;
+bool avx2Scans (PeakScan& peak, FiniteScan& finite) noexcept;
 // The four followers in one register (the same operations per lane: the scalar bits).
 bool avx2FourFollowers (EnvelopeFollower::FourRunner& runner) noexcept;
 

@@ -1,4 +1,5 @@
 #include "ChannelStripEngine.h"
+#include "Avx2Instances.h"
 #include "DspMath.h"
 #include "Lanes.h"
 
@@ -27,6 +28,8 @@ void ChannelStripEngine::prepare (double sr, int blockSize)
     const PrepareSpec spec { sr, maxBlockSize, path };
     peakScan = pickForPath<PeakScan> (path, &largestMagnitude<double>, &largestMagnitude<StereoLanes>);
     allFiniteIn = pickForPath<FiniteScan> (path, &allFinite<double>, &allFinite<StereoLanes>);
+    if (path == ProcessingPath::avx2)
+        avx2Scans (peakScan, allFiniteIn);
     eqBank.prepare (spec);
     gate.prepare (spec);
     transientShaper.prepare (spec);
