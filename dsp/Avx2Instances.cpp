@@ -4,6 +4,7 @@
 
 #include "Avx2Instances.h"
 #include "EnvelopeFollowerKernels.h"
+#include "LevelMatcherKernels.h"
 
 namespace velmor
 {
@@ -30,6 +31,12 @@ bool avx2Scans (PeakScan& peak, FiniteScan& finite) noexcept
     return true;
 }
 
+bool avx2LevelMeasure (LevelMatcher::Measure& measure) noexcept
+{
+    measure = LevelMatcher::measureFor<Avx2Lanes>();
+    return true;
+}
+
 bool avx2FourFollowers (EnvelopeFollower::FourRunner& runner) noexcept
 {
     runner = EnvelopeFollower::fourRunnerFor<Avx2Lanes>();
@@ -39,6 +46,7 @@ bool avx2FourFollowers (EnvelopeFollower::FourRunner& runner) noexcept
 bool avx2BlockMaths (BlockMaths&) noexcept { return false; }
 bool avx2ConsoleKernels (console::Kernels&) noexcept { return false; }
 bool avx2Scans (PeakScan&, FiniteScan&) noexcept { return false; }
+bool avx2LevelMeasure (LevelMatcher::Measure&) noexcept { return false; }
 bool avx2FourFollowers (EnvelopeFollower::FourRunner&) noexcept { return false; }
 #endif
 

@@ -3,6 +3,7 @@
 #include "BlockMaths.h"
 #include "ConsoleKernels.h"
 #include "EnvelopeFollower.h"
+#include "LevelMatcher.h"
 
 namespace velmor
 {
@@ -16,6 +17,8 @@ bool avx2ConsoleKernels (console::Kernels& kernels) noexcept;
 using PeakScan = double (*) (const double*, int) noexcept;
 using FiniteScan = bool (*) (const double*, int) noexcept;
 bool avx2Scans (PeakScan& peak, FiniteScan& finite) noexcept;
+// The level matcher's four K-weighting filters in one register (the scalar bits).
+bool avx2LevelMeasure (LevelMatcher::Measure& measure) noexcept;
 // The four followers in one register (the same operations per lane: the scalar bits).
 bool avx2FourFollowers (EnvelopeFollower::FourRunner& runner) noexcept;
 

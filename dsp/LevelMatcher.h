@@ -47,6 +47,12 @@ public:
 
     double compensationDb() const noexcept { return compDb; }
 
+    using Measure = void (LevelMatcher::*) (const double*, const double*, const double*, const double*, int,
+                                            double*) noexcept;
+    // The measurement over one sample type (LevelMatcherKernels.h).
+    template <typename T>
+    static Measure measureFor() noexcept;
+
 private:
     static constexpr int segmentLength = 32;
 
@@ -60,8 +66,7 @@ private:
     void measure (const double* dryL, const double* dryR, const double* wetL, const double* wetR, int n,
                   double* gains) noexcept;
 
-    using Measure = void (LevelMatcher::*) (const double*, const double*, const double*, const double*, int,
-                                            double*) noexcept;
+
     Measure measureRun;
     KWeighting weighting;
     BiquadState shelfState[4], highPassState[4];  // dry left, dry right, processed left, processed right
