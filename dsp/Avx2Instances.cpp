@@ -3,6 +3,7 @@
 // linker could share with the baseline code is compiled for AVX2.
 
 #include "Avx2Instances.h"
+#include "BlockMathsKernels.h"
 #include "EnvelopeFollowerKernels.h"
 #include "LevelMatcherKernels.h"
 

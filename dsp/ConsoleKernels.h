@@ -1,14 +1,14 @@
 #pragma once
 
 // The console's block kernels, written once over the sample type and included by each
-// translation unit that instantiates them (see BlockMathsKernels.h). A batch type runs
+// translation unit that instantiates them (see BlockMathsKernels.h on the AVX2 one). A batch type runs
 // consecutive samples of one channel in its lanes: the antiderivatives have no history, and the
 // anti-aliased difference only looks one sample back.
 
-#include "BlockMathsKernels.h"
+#include <xsimd/xsimd.hpp>
 
-#include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace velmor::console
 {
@@ -47,34 +47,30 @@ inline double adaaResidual (double x, double xPrev, double a, double aPrev, doub
     return std::fabs (dx) > 1.0e-6 ? (a - aPrev) / dx : residual (0.5 * (x + xPrev), k);
 }
 
-// The series for a batch at once; lanes beyond it take the closed form one by one (libm's, as on
-// the scalar path, so every lane keeps the scalar bits).
+// The series for a batch at once; a batch with lanes beyond it takes the closed form for those
+// one by one (libm's, as on the scalar path, so every lane keeps the scalar bits).
 template <typename T>
 void antiderivatives (const double* x, double* a, int n, double k) noexcept
 {
-    if constexpr (std::is_same_v<T, double>)
-    {
-        for (int i = 0; i < n; ++i)
-            a[i] = residualAntiderivative (x[i], k);
-    }
-    else
+    int i = 0;
+    if constexpr (! std::is_same_v<T, double>)
     {
         constexpr int lanes = int (T::size);
         const T kk (k);
-        blockmaths::mapBlock<T> (x, a, n, [kk] (T v) {
-            const T c = xsimd::abs (kk * v);
+        for (; i + lanes <= n; i += lanes)
+        {
+            const T c = xsimd::abs (kk * T::load_unaligned (x + i));
             const T c2 = c * c;
             const T c4 = c2 * c2;
-            return (c4 * c2 / T (45.0) - c4 / T (12.0)) / (kk * kk);
-        });
-        for (int i = 0; i < n; i += lanes)
-        {
-            const int count = n - i < lanes ? n - i : lanes;
-            for (int l = 0; l < count; ++l)
-                if (! (std::fabs (k * x[i + l]) < 0.1))
-                    a[i + l] = residualAntiderivative (x[i + l], k);
+            ((c4 * c2 / T (45.0) - c4 / T (12.0)) / (kk * kk)).store_unaligned (a + i);
+            if (xsimd::any (c >= T (0.1)))
+                for (int l = i; l < i + lanes; ++l)
+                    if (! (std::fabs (k * x[l]) < 0.1))
+                        a[l] = residualAntiderivative (x[l], k);
         }
     }
+    for (; i < n; ++i)
+        a[i] = residualAntiderivative (x[i], k);
 }
 
 // Samples 1 … n−1 of a block whose antiderivatives are in a: each against its predecessor (in and
