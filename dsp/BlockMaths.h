@@ -6,7 +6,7 @@ namespace velmor
 {
 
 // Decibel conversions over whole blocks, for stages that gather their dB values first. The
-// scalar path calls libm per value (the reference); the vector paths run xsimd's exp10 / log10
+// scalar path calls libm per value (the reference); the vector paths run xsimd's exp10 and log
 // two (SSE2) or four (AVX2) values at a time, within 2 ulp of libm.
 struct BlockMaths
 {

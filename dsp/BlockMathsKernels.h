@@ -27,7 +27,8 @@ xsimd::batch<double, A> toGain (xsimd::batch<double, A> db) noexcept
 template <typename A>
 xsimd::batch<double, A> toDb (xsimd::batch<double, A> x) noexcept
 {
-    return xsimd::batch<double, A> (20.0) * xsimd::log10 (x);
+    // log scaled to dB: cheaper than xsimd's log10 and as close to libm's log10.
+    return xsimd::batch<double, A> (8.6858896380650365530) * xsimd::log (x);
 }
 
 // out[i] = f (in[i]). A batch type runs the tail through a padded register too, so every value of
