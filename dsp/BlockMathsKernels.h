@@ -27,8 +27,10 @@ xsimd::batch<double, A> toGain (xsimd::batch<double, A> db) noexcept
 template <typename A>
 xsimd::batch<double, A> toDb (xsimd::batch<double, A> x) noexcept
 {
-    // log scaled to dB: cheaper than xsimd's log10 and as close to libm's log10.
-    return xsimd::batch<double, A> (8.6858896380650365530) * xsimd::log (x);
+    // log scaled to dB: cheaper than xsimd's log10 and as close to libm's log10. Unity gains
+    // (a stage's "no contribution") skip it.
+    using B = xsimd::batch<double, A>;
+    return xsimd::all (x == B (1.0)) ? B (0.0) : B (8.6858896380650365530) * xsimd::log (x);
 }
 
 // out[i] = f (in[i]). A batch type runs the tail through a padded register too, so every value of

@@ -143,7 +143,7 @@ void TransientShaper::shapeChunk (const double* detected, double* left, double* 
 {
     runFollowers ({ &fast, &slow, &longTail, &shortTail }, detected, n, followerValues);
 
-    // A ratio of 1 where the followers do not call for a contribution: it reads 0 dB.
+    // A ratio of 1 where the followers do not call for a contribution: it reads exactly 0 dB.
     for (int i = 0; i < n; ++i)
     {
         const double* v = followerValues + 4 * i;
@@ -165,9 +165,7 @@ void TransientShaper::shapeChunk (const double* detected, double* left, double* 
             gainsDb[i] = 0.0;
             continue;
         }
-        const double* v = followerValues + 4 * i;
-        const double attackDb = std::max (v[0], floorLevel) > std::max (v[1], floorLevel) * plus6Db ? ratios[i] : 0.0;
-        const double sustainDb = std::max (v[2], floorLevel) > std::max (v[3], floorLevel) ? ratios[chunk + i] : 0.0;
+        const double attackDb = ratios[i], sustainDb = ratios[chunk + i];
         const double target = std::clamp (settings.attack * attackDb, -contributionLimitDb, contributionLimitDb)
                               + std::clamp (settings.sustain * sustainDb, -contributionLimitDb, contributionLimitDb);
 
