@@ -19,6 +19,20 @@ bool avx2BlockMaths (BlockMaths& maths) noexcept
     return true;
 }
 
+namespace
+{
+    double exp10ToGain (double db) noexcept
+    {
+        return xsimd::exp10 (Avx2Lanes (db / 20.0)).get (0);
+    }
+}
+
+bool avx2ToGain (Decibels::Conversion& toGain) noexcept
+{
+    toGain = &exp10ToGain;
+    return true;
+}
+
 bool avx2ConsoleKernels (console::Kernels& kernels) noexcept
 {
     kernels = console::kernelsFor<Avx2Lanes>();
@@ -45,6 +59,7 @@ bool avx2FourFollowers (EnvelopeFollower::FourRunner& runner) noexcept
 }
 #else
 bool avx2BlockMaths (BlockMaths&) noexcept { return false; }
+bool avx2ToGain (Decibels::Conversion&) noexcept { return false; }
 bool avx2ConsoleKernels (console::Kernels&) noexcept { return false; }
 bool avx2Scans (PeakScan&, FiniteScan&) noexcept { return false; }
 bool avx2LevelMeasure (LevelMatcher::Measure&) noexcept { return false; }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BlockMaths.h"
+#include "Decibels.h"
 #include "ConsoleKernels.h"
 #include "EnvelopeFollower.h"
 #include "LevelMatcher.h"
@@ -12,6 +13,8 @@ namespace velmor
 // unit built for AVX2. Each returns false, leaving its argument, where that unit was built
 // without it; the caller then keeps its SSE2 instantiation.
 bool avx2BlockMaths (BlockMaths& maths) noexcept;
+// One value's dB to gain: xsimd's exp10 with AVX2's rounding and fused multiply-adds, one lane used.
+bool avx2ToGain (Decibels::Conversion& toGain) noexcept;
 bool avx2ConsoleKernels (console::Kernels& kernels) noexcept;
 // The engine's block scans: the largest magnitude and whether all values are finite.
 using PeakScan = double (*) (const double*, int) noexcept;

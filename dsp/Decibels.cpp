@@ -1,4 +1,5 @@
 #include "Decibels.h"
+#include "Avx2Instances.h"
 
 #include "DspMath.h"
 #include "Lanes.h"
@@ -19,7 +20,10 @@ namespace
 
 Decibels::Conversion Decibels::toGainOn (ProcessingPath path) noexcept
 {
-    return pickForPath<Conversion> (path, &libmToGain, &batchToGain);
+    Conversion conversion = pickForPath<Conversion> (path, &libmToGain, &batchToGain);
+    if (path == ProcessingPath::avx2)
+        avx2ToGain (conversion);
+    return conversion;
 }
 
 Decibels::Conversion Decibels::toDbOn (ProcessingPath path) noexcept
