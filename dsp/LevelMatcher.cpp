@@ -109,39 +109,28 @@ void LevelMatcher::processBlock (const double* dryL, const double* dryR, const d
         return;
     }
     for (int i = 0; i < n; ++i)
-        gains[i] = nextGain (false);
+        gains[i] = nextGain<double> (false);
 }
 
-double LevelMatcher::nextGain (bool enabled) noexcept
+void LevelMatcher::startSegment (bool enabled) noexcept
 {
-    if (phase == 0)
+    double target = 0.0;
+
+    if (enabled)
     {
-        double target = 0.0;
-
-        if (enabled)
-        {
-            // Floors: silence on either side holds the current compensation.
-            if (dryPower > 1.0e-8 && wetPower > 1.0e-12)
-                target = std::clamp (10.0 * std::log10 (dryPower / wetPower), -12.0, 12.0);
-            else
-                target = compDb;
-        }
-
-        compDb = target + (compDb - target) * gainCoeff;
-        if (target == 0.0 && std::abs (compDb) < 1.0e-4)
-            compDb = 0.0;
-
-        prevGain = curGain;
-        curGain = compDb == 0.0 ? 1.0 : dbToGain (compDb);
+        // Floors: silence on either side holds the current compensation.
+        if (dryPower > 1.0e-8 && wetPower > 1.0e-12)
+            target = std::clamp (10.0 * std::log10 (dryPower / wetPower), -12.0, 12.0);
+        else
+            target = compDb;
     }
 
-    phase = (phase + 1) % segmentLength;
+    compDb = target + (compDb - target) * gainCoeff;
+    if (target == 0.0 && std::abs (compDb) < 1.0e-4)
+        compDb = 0.0;
 
-    if (curGain == prevGain)
-        return curGain;
-
-    const int q = phase > 0 ? phase : segmentLength;
-    return prevGain + (curGain - prevGain) * double (q) / double (segmentLength);
+    prevGain = curGain;
+    curGain = compDb == 0.0 ? 1.0 : dbToGain (compDb);
 }
 
 bool LevelMatcher::skipWhileIdle (int n) noexcept

@@ -58,8 +58,11 @@ private:
 
     void startOrStop (bool enabled) noexcept;
     void accumulate (double dryPowerNow, double wetPowerNow) noexcept;
-    // The segment glide: advances one sample and returns its gain.
+    // The segment glide: advances one sample and returns its gain; a new segment starts with a
+    // new target. Inline in each measurement (LevelMatcherKernels.h), over its sample type.
+    template <typename T>
     double nextGain (bool enabled) noexcept;
+    void startSegment (bool enabled) noexcept;
 
     void clearMeasurement() noexcept;
     template <typename T>

@@ -45,7 +45,7 @@ void LevelMatcher::measure (const double* dryL, const double* dryR, const double
             storeLanes (y * y, squares + g * laneCount<T>);
         }
         accumulate (squares[0] + squares[1], squares[2] + squares[3]);
-        gains[i] = nextGain (true);
+        gains[i] = nextGain<T> (true);
     }
 
     const auto scatterState = [] (T v, BiquadState* states, double BiquadState::*field, int first) {
@@ -61,6 +61,20 @@ void LevelMatcher::measure (const double* dryL, const double* dryR, const double
         scatterState (highPass1[g], highPassState, &BiquadState::s1, g * laneCount<T>);
         scatterState (highPass2[g], highPassState, &BiquadState::s2, g * laneCount<T>);
     }
+}
+
+template <typename T>
+double LevelMatcher::nextGain (bool enabled) noexcept
+{
+    if (phase == 0)
+        startSegment (enabled);
+    phase = phase + 1 == segmentLength ? 0 : phase + 1;
+
+    if (curGain == prevGain)
+        return curGain;
+
+    const int q = phase > 0 ? phase : segmentLength;
+    return prevGain + (curGain - prevGain) * double (q) / double (segmentLength);
 }
 
 template <typename T>
