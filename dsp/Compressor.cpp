@@ -74,7 +74,7 @@ void Compressor::reset() noexcept
     slowEnvelopeActive = curve.autoReleaseMs > 0.0;
 }
 
-double Compressor::detectorLevel (Channel& ch, double dry, double key, bool feedback) const noexcept
+inline double Compressor::detectorLevel (Channel& ch, double dry, double key, bool feedback) const noexcept
 {
     double d = curve.scInt ? key : dry;
     if (feedback)

@@ -86,12 +86,6 @@ void LevelMatcher::startOrStop (bool enabled) noexcept
     active = enabled;
 }
 
-void LevelMatcher::accumulate (double d, double w) noexcept
-{
-    dryPower = d + (dryPower - d) * powerCoeff;
-    wetPower = w + (wetPower - w) * powerCoeff;
-}
-
 double LevelMatcher::processSample (double dryL, double dryR, double wetL, double wetR, bool enabled) noexcept
 {
     double gain;

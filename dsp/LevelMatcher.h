@@ -57,6 +57,7 @@ private:
     static constexpr int segmentLength = 32;
 
     void startOrStop (bool enabled) noexcept;
+    template <typename T>
     void accumulate (double dryPowerNow, double wetPowerNow) noexcept;
     // The segment glide: advances one sample and returns its gain; a new segment starts with a
     // new target. Inline in each measurement (LevelMatcherKernels.h), over its sample type.

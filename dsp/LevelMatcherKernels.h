@@ -44,7 +44,7 @@ void LevelMatcher::measure (const double* dryL, const double* dryR, const double
             const T y = highPass (shelf (x, shelf1[g], shelf2[g]), highPass1[g], highPass2[g]);
             storeLanes (y * y, squares + g * laneCount<T>);
         }
-        accumulate (squares[0] + squares[1], squares[2] + squares[3]);
+        accumulate<T> (squares[0] + squares[1], squares[2] + squares[3]);
         gains[i] = nextGain<T> (true);
     }
 
@@ -61,6 +61,14 @@ void LevelMatcher::measure (const double* dryL, const double* dryR, const double
         scatterState (highPass1[g], highPassState, &BiquadState::s1, g * laneCount<T>);
         scatterState (highPass2[g], highPassState, &BiquadState::s2, g * laneCount<T>);
     }
+}
+
+// The power smoothing, inline in each measurement like the glide below.
+template <typename T>
+void LevelMatcher::accumulate (double d, double w) noexcept
+{
+    dryPower = d + (dryPower - d) * powerCoeff;
+    wetPower = w + (wetPower - w) * powerCoeff;
 }
 
 template <typename T>
