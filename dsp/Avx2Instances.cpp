@@ -4,6 +4,7 @@
 
 #include "Avx2Instances.h"
 #include "BlockMathsKernels.h"
+#include "ConsoleKernels.h"
 #include "EnvelopeFollowerKernels.h"
 #include "LevelMatcherKernels.h"
 

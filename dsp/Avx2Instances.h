@@ -2,7 +2,7 @@
 
 #include "BlockMaths.h"
 #include "Decibels.h"
-#include "ConsoleKernels.h"
+#include "ConsoleStage.h"
 #include "EnvelopeFollower.h"
 #include "LevelMatcher.h"
 

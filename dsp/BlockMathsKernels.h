@@ -51,7 +51,7 @@ void mapBlock (const double* in, double* out, int n, F f) noexcept
             f (T::load_unaligned (in + i)).store_unaligned (out + i);
         if (i == n)
             return;
-        alignas (T::arch_type::alignment()) double tail[lanes];
+        alignas (T::arch_type::alignment()) double tail[T::size];
         for (int k = 0; k < lanes; ++k)
             tail[k] = in[i + k < n ? i + k : i];
         f (T::load_aligned (tail)).store_aligned (tail);

@@ -5,6 +5,8 @@
 // consecutive samples of one channel in its lanes: the antiderivatives have no history, and the
 // anti-aliased difference only looks one sample back.
 
+#include "ConsoleStage.h"
+
 #include <xsimd/xsimd.hpp>
 
 #include <cmath>
@@ -12,12 +14,6 @@
 
 namespace velmor::console
 {
-// One path's pair of kernels.
-struct Kernels
-{
-    void (*antiderivatives) (const double*, double*, int, double) noexcept;
-    void (*shapeAfterFirst) (const double*, const double*, double*, int, double, double, double) noexcept;
-};
 
 // Internal linkage: the AVX2 translation unit's copies stay its own.
 namespace
@@ -90,7 +86,7 @@ void shapeAfterFirst (const double* in, const double* a, double* out, int n, dou
             T r = (T::load_unaligned (a + i) - T::load_unaligned (a + i - 1)) / dx;
             if (xsimd::any (xsimd::abs (dx) <= T (1.0e-6)))
             {
-                alignas (T::arch_type::alignment()) double lane[lanes];
+                alignas (T::arch_type::alignment()) double lane[T::size];
                 r.store_aligned (lane);
                 for (int l = 0; l < lanes; ++l)
                     lane[l] = adaaResidual (in[i + l], in[i + l - 1], a[i + l], a[i + l - 1], k);

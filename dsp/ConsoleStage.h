@@ -1,12 +1,21 @@
 #pragma once
 
-#include "ConsoleKernels.h"
 #include "PrepareSpec.h"
 
 #include <vector>
 
 namespace velmor
 {
+
+namespace console
+{
+// One path's pair of kernels.
+struct Kernels
+{
+    void (*antiderivatives) (const double*, double*, int, double) noexcept;
+    void (*shapeAfterFirst) (const double*, const double*, double*, int, double, double, double) noexcept;
+};
+} // namespace console
 
 // Level-compensated tanh soft clipper. Only the residual tanh(kx)/k − x is anti-aliased
 // (first-order antiderivative), so the dry part keeps its timing; one instance serves both channels.
@@ -52,7 +61,7 @@ private:
     double k = 1.0;
     double norm = 1.0;
     History history[2];
-    console::Kernels kernels = console::kernelsFor<double>();
+    console::Kernels kernels {};  // set at prepare (ConsoleKernels.h)
     std::vector<double> blockIn, blockAd;
 };
 
