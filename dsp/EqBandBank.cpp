@@ -1,4 +1,5 @@
 #include "EqBandBank.h"
+#include "Avx2Instances.h"
 #include "Lanes.h"
 
 #include <algorithm>
@@ -103,6 +104,11 @@ void EqBandBank::prepare (const PrepareSpec& spec) noexcept
     fs = spec.sampleRate;
     runFilters = pickForPath<FiltersRunner> (spec.path, &velmor::runFilters<double>, &velmor::runFilters<StereoLanes>);
     allFiniteIn = pickForPath<FiniteScan> (spec.path, &allFinite<double>, &allFinite<StereoLanes>);
+    if (spec.path == ProcessingPath::avx2)
+    {
+        PeakScan unused = nullptr;
+        avx2Scans (unused, allFiniteIn);
+    }
     computeConstants();
 }
 
