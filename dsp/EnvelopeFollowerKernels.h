@@ -6,6 +6,8 @@
 #include "EnvelopeFollower.h"
 #include "Lanes.h"
 
+#include <type_traits>
+
 namespace velmor
 {
 
@@ -41,15 +43,22 @@ void EnvelopeFollower::runFour (EnvelopeFollower* const (&f)[4], const double* x
         holdSamples[g] = fieldOf (&EnvelopeFollower::holdSamples, first);
     }
 
-    for (int i = 0; i < n; ++i)
-    {
-        const T in (x[i]);
-        for (int g = 0; g < groups; ++g)
-            step (in, value[g], hold[g], attack[g], release[g], holdSamples[g]);
-        if (values != nullptr)
+    // Recording or not is decided once, outside the sample loop.
+    const auto run = [&] (auto recording) {
+        for (int i = 0; i < n; ++i)
+        {
+            const T in (x[i]);
             for (int g = 0; g < groups; ++g)
-                storeLanes (value[g], values + 4 * i + g * laneCount<T>);
-    }
+                step (in, value[g], hold[g], attack[g], release[g], holdSamples[g]);
+            if constexpr (decltype (recording)::value)
+                for (int g = 0; g < groups; ++g)
+                    storeLanes (value[g], values + 4 * i + g * laneCount<T>);
+        }
+    };
+    if (values != nullptr)
+        run (std::true_type {});
+    else
+        run (std::false_type {});
 
     double* valueAt[4];
     double* holdAt[4];
