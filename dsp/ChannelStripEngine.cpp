@@ -1,4 +1,5 @@
 #include "ChannelStripEngine.h"
+#include "Avx2Instances.h"
 #include "DspMath.h"
 #include "Lanes.h"
 
@@ -27,6 +28,8 @@ void ChannelStripEngine::prepare (double sr, int blockSize)
     const PrepareSpec spec { sr, maxBlockSize, path };
     peakScan = pickForPath<PeakScan> (path, &largestMagnitude<double>, &largestMagnitude<StereoLanes>);
     allFiniteIn = pickForPath<FiniteScan> (path, &allFinite<double>, &allFinite<StereoLanes>);
+    if (path == ProcessingPath::avx2)
+        avx2Scans (peakScan, allFiniteIn);
     eqBank.prepare (spec);
     gate.prepare (spec);
     transientShaper.prepare (spec);
@@ -47,6 +50,7 @@ void ChannelStripEngine::prepare (double sr, int blockSize)
     dryR = dryBufR.data() + latency;
     detected.assign (blockLength, 0.0);
     matchGains.assign (blockLength, 1.0);
+    gateGains.assign (blockLength, 1.0);
     outputGains.assign (blockLength, 1.0);
 
     const double rampStep = 1.0 / (0.005 * sr);
@@ -264,7 +268,19 @@ void ChannelStripEngine::runDynamics (double* left, double* right, const double*
     bool gateRan = false, compRan = false;
     double lowestGate = 0.0, lowestComp = 0.0;
 
-    if (gateMix.getValue() > 0.0 || gateOn)
+    if (gateMix.isSettled() && gateOn && n > 0)
+    {
+        // Switched in and settled, the mix is exactly 1 throughout: the gains for the block at once.
+        lowestGate = gate.computeGains (left, right, n, gateGains.data());
+        gateRan = true;
+        for (int i = 0; i < n; ++i)
+        {
+            const double gl = left[i] * gateGains[(size_t) i], gr = right[i] * gateGains[(size_t) i];
+            left[i] += (gl - left[i]) * 1.0;
+            right[i] += (gr - right[i]) * 1.0;
+        }
+    }
+    else if (gateMix.getValue() > 0.0 || gateOn)
     {
         for (int i = 0; i < n; ++i)
         {
@@ -285,7 +301,22 @@ void ChannelStripEngine::runDynamics (double* left, double* right, const double*
 
     transientShaper.processBlock (left, right, n, detected.data());
 
-    if (compMix.getValue() > 0.0 || compOn)
+    if (compMix.isSettled() && compOn)
+    {
+        // Switched in and settled: no ramp to step and no reset to watch for.
+        for (int i = 0; i < n; ++i)
+        {
+            const double detL = keyLeft != nullptr ? keyLeft[i] : left[i];
+            const double detR = keyRight != nullptr ? keyRight[i] : right[i];
+            double cl = left[i], cr = right[i];
+            const double grDb = compressor.processSample (cl, cr, detL, detR);
+            left[i] += (cl - left[i]) * 1.0;
+            right[i] += (cr - right[i]) * 1.0;
+            lowestComp = compRan ? std::min (lowestComp, grDb) : grDb;
+            compRan = true;
+        }
+    }
+    else if (compMix.getValue() > 0.0 || compOn)
     {
         for (int i = 0; i < n; ++i)
         {

@@ -109,7 +109,7 @@ private:
     double* dryL = nullptr;
     double* dryR = nullptr;
     std::vector<double> detected;  // the transient detector's block, when run ahead
-    std::vector<double> matchGains, outputGains;
+    std::vector<double> matchGains, outputGains, gateGains;
 
     ChannelStripParams params;
 };

@@ -74,7 +74,7 @@ void Compressor::reset() noexcept
     slowEnvelopeActive = curve.autoReleaseMs > 0.0;
 }
 
-double Compressor::detectorLevel (Channel& ch, double dry, double key, bool feedback) const noexcept
+inline double Compressor::detectorLevel (Channel& ch, double dry, double key, bool feedback) const noexcept
 {
     double d = curve.scInt ? key : dry;
     if (feedback)
@@ -93,7 +93,7 @@ double Compressor::detectorLevel (Channel& ch, double dry, double key, bool feed
 
 void Compressor::computeGain (Channel& ch, double level, bool feedback) const noexcept
 {
-    const double b = 20.0 * std::log10 (std::max (1.0e-9, level));
+    const double b = decibels.toDb (std::max (1.0e-9, level));
     double x = b, c = 1.0, s = 1.0;
 
     if (feedback)

@@ -47,7 +47,7 @@ private:
     };
 
     void deriveCoefficients() noexcept;
-    double detectorLevel (Channel& ch, double dry, double key, bool feedback) const noexcept;
+    [[gnu::always_inline]] double detectorLevel (Channel& ch, double dry, double key, bool feedback) const noexcept;
     void computeGain (Channel& ch, double level, bool feedback) const noexcept;
 
     double sampleRate = 48000.0;

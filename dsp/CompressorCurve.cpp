@@ -38,41 +38,4 @@ CompressorCurve deriveCompressorCurve (const CompressorSettings& s) noexcept
     return c;
 }
 
-namespace
-{
-    // Where a level sits on the curve: its distance e above the threshold, the knee's width w,
-    // and the slope above the knee.
-    struct KneePosition
-    {
-        double e, w, slope;
-        bool below() const noexcept { return 2.0 * e <= -w; }
-        bool inKnee() const noexcept { return 2.0 * e < w; }
-    };
-
-    KneePosition kneePosition (const CompressorCurve& curve, double levelDb) noexcept
-    {
-        return { levelDb - curve.thresholdDb, curve.kneeDb, 1.0 / curve.ratio - 1.0 };
-    }
-}
-
-double kneeGainDb (const CompressorCurve& curve, double levelDb) noexcept
-{
-    const auto k = kneePosition (curve, levelDb);
-    if (k.below())
-        return 0.0;
-    if (k.inKnee())
-        return (k.e + k.w / 2.0) * (k.e + k.w / 2.0) * k.slope / (2.0 * k.w);
-    return k.e * k.slope;
-}
-
-double kneeGainSlope (const CompressorCurve& curve, double levelDb) noexcept
-{
-    const auto k = kneePosition (curve, levelDb);
-    if (k.below())
-        return 0.0;
-    if (k.inKnee())
-        return (k.e + k.w / 2.0) * k.slope / k.w;
-    return k.slope;
-}
-
 } // namespace velmor

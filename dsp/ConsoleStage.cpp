@@ -1,34 +1,14 @@
 #include "ConsoleStage.h"
+#include "Avx2Instances.h"
+#include "ConsoleKernels.h"
 #include "DspMath.h"
+#include "Lanes.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace velmor
 {
-
-namespace
-{
-// Antiderivative of the residual tanh(kx)/k − x, i.e. ln(cosh(kx))/k² − x²/2 without overflow.
-double residualAntiderivative (double x, double k) noexcept
-{
-    const double c = std::abs (k * x);
-
-    if (c < 0.1)
-    {
-        // The closed form cancels badly near zero; the series is exact to double precision here.
-        const double c2 = c * c;
-        const double c4 = c2 * c2;
-        return (c4 * c2 / 45.0 - c4 / 12.0) / (k * k);
-    }
-
-    return (std::log1p (std::exp (-2.0 * c)) + c - std::log (2.0)) / (k * k) - 0.5 * x * x;
-}
-
-double residual (double x, double k) noexcept
-{
-    return std::tanh (k * x) / k - x;
-}
-} // namespace
 
 void ConsoleStage::reset() noexcept
 {
@@ -38,6 +18,10 @@ void ConsoleStage::reset() noexcept
 
 void ConsoleStage::prepare (const PrepareSpec& spec)
 {
+    kernels = spec.path == ProcessingPath::scalar ? console::kernelsFor<double>() : console::kernelsFor<StereoLanes>();
+    if (spec.path == ProcessingPath::avx2)
+        avx2ConsoleKernels (kernels);
+    blockIn.assign ((size_t) spec.maxBlock, 0.0);
     blockAd.assign ((size_t) spec.maxBlock, 0.0);
 }
 
@@ -58,17 +42,12 @@ double ConsoleStage::shape (double x, double a, History& h, double mix) const no
     if (h.hasPrev)
     {
         // While the drive glides the stored antiderivative belongs to another curve.
-        const double p = h.kPrev == k ? h.adPrev : residualAntiderivative (h.xPrev, k);
-        const double dx = x - h.xPrev;
-
-        if (std::abs (dx) > 1.0e-6)
-            r = (a - p) / dx;
-        else
-            r = residual (0.5 * (x + h.xPrev), k);
+        const double p = h.kPrev == k ? h.adPrev : console::residualAntiderivative (h.xPrev, k);
+        r = console::adaaResidual (x, h.xPrev, a, p, k);
     }
     else
     {
-        r = residual (x, k);
+        r = console::residual (x, k);
     }
 
     h.xPrev = x;
@@ -83,18 +62,23 @@ double ConsoleStage::shape (double x, double a, History& h, double mix) const no
 double ConsoleStage::processSample (double x, int channel, double driveDb, double mix) noexcept
 {
     updateCurve (driveDb);
-    return shape (x, residualAntiderivative (x, k), history[channel], mix);
+    return shape (x, console::residualAntiderivative (x, k), history[channel], mix);
 }
 
 void ConsoleStage::processBlock (double* x, int n, int channel, double driveDb, double mix) noexcept
 {
+    if (n <= 0)
+        return;
     updateCurve (driveDb);
-    // The antiderivatives first, in a loop of their own: no history in it.
-    for (int i = 0; i < n; ++i)
-        blockAd[(size_t) i] = residualAntiderivative (x[i], k);
+    // The block as it came in and its antiderivatives: with the curve held, each sample after the
+    // first needs only its predecessor's, so the kernels run over the whole block.
+    std::copy_n (x, n, blockIn.data());
+    kernels.antiderivatives (blockIn.data(), blockAd.data(), n, k);
     auto& h = history[channel];
-    for (int i = 0; i < n; ++i)
-        x[i] = shape (x[i], blockAd[(size_t) i], h, mix);
+    x[0] = shape (blockIn[0], blockAd[0], h, mix);
+    kernels.shapeAfterFirst (blockIn.data(), blockAd.data(), x, n, k, norm, mix);
+    h.xPrev = blockIn[(size_t) n - 1];
+    h.adPrev = blockAd[(size_t) n - 1];
 }
 
 } // namespace velmor

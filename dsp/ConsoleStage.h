@@ -7,6 +7,16 @@
 namespace velmor
 {
 
+namespace console
+{
+// One path's pair of kernels.
+struct Kernels
+{
+    void (*antiderivatives) (const double*, double*, int, double) noexcept;
+    void (*shapeAfterFirst) (const double*, const double*, double*, int, double, double, double) noexcept;
+};
+} // namespace console
+
 // Level-compensated tanh soft clipper. Only the residual tanh(kx)/k − x is anti-aliased
 // (first-order antiderivative), so the dry part keeps its timing; one instance serves both channels.
 class ConsoleStage
@@ -51,7 +61,8 @@ private:
     double k = 1.0;
     double norm = 1.0;
     History history[2];
-    std::vector<double> blockAd;
+    console::Kernels kernels {};  // set at prepare (ConsoleKernels.h)
+    std::vector<double> blockIn, blockAd;
 };
 
 } // namespace velmor

@@ -1,6 +1,6 @@
 #include "EnvelopeFollower.h"
-
-#include "Lanes.h"
+#include "Avx2Instances.h"
+#include "EnvelopeFollowerKernels.h"
 #include "Smoothing.h"
 
 #include <algorithm>
@@ -22,68 +22,18 @@ void EnvelopeFollower::reset() noexcept
     holdCounter = 0.0;
 }
 
-template <typename T>
-void EnvelopeFollower::step (T x, T& value, T& hold, T attack, T release, T holdSamples) noexcept
-{
-    const auto rising = value < x;
-    const auto holding = ! rising && T (1.0) <= hold;
-    const T moved = x + (value - x) * selectLanes (rising, attack, release);
-    value = selectLanes (holding, value, moved);
-    // Releasing, the count stays (minus an exact 0).
-    hold = selectLanes (rising, holdSamples, hold - selectLanes (holding, T (1.0), T (0.0)));
-}
-
 double EnvelopeFollower::process (double x) noexcept
 {
     step (x, value, holdCounter, attackCoeff, releaseCoeff, holdSamples);
     return value;
 }
 
-template <typename T>
-void EnvelopeFollower::runFour (EnvelopeFollower* const (&f)[4], const double* x, int n) noexcept
-{
-    constexpr int groups = 4 / laneCount<T>;
-    const auto fieldOf = [&f] (double EnvelopeFollower::*field, int first) {
-        const double* at[4];
-        for (int k = 0; k < 4; ++k)
-            at[k] = &(f[k]->*field);
-        return gather<T> (at, first);
-    };
-    T value[groups], hold[groups], attack[groups], release[groups], holdSamples[groups];
-    for (int g = 0; g < groups; ++g)
-    {
-        const int first = g * laneCount<T>;
-        value[g] = fieldOf (&EnvelopeFollower::value, first);
-        hold[g] = fieldOf (&EnvelopeFollower::holdCounter, first);
-        attack[g] = fieldOf (&EnvelopeFollower::attackCoeff, first);
-        release[g] = fieldOf (&EnvelopeFollower::releaseCoeff, first);
-        holdSamples[g] = fieldOf (&EnvelopeFollower::holdSamples, first);
-    }
-
-    for (int i = 0; i < n; ++i)
-    {
-        const T in (x[i]);
-        for (int g = 0; g < groups; ++g)
-            step (in, value[g], hold[g], attack[g], release[g], holdSamples[g]);
-    }
-
-    double* valueAt[4];
-    double* holdAt[4];
-    for (int k = 0; k < 4; ++k)
-    {
-        valueAt[k] = &f[k]->value;
-        holdAt[k] = &f[k]->holdCounter;
-    }
-    for (int g = 0; g < groups; ++g)
-    {
-        scatterLanes (value[g], valueAt, g * laneCount<T>);
-        scatterLanes (hold[g], holdAt, g * laneCount<T>);
-    }
-}
-
 EnvelopeFollower::FourRunner EnvelopeFollower::fourRunner (ProcessingPath path) noexcept
 {
-    return pickForPath<FourRunner> (path, &runFour<double>, &runFour<StereoLanes>);
+    FourRunner runner = pickForPath<FourRunner> (path, &runFour<double>, &runFour<StereoLanes>);
+    if (path == ProcessingPath::avx2)
+        avx2FourFollowers (runner);
+    return runner;
 }
 
 } // namespace velmor

@@ -18,9 +18,13 @@ public:
 
     // Four followers fed the same values, as process() on each in turn would do: one follower
     // at a time on the scalar path, two per register on the vector paths (the same operations,
-    // so the same bits).
-    using FourRunner = void (*) (EnvelopeFollower* const (&followers)[4], const double* x, int n) noexcept;
+    // so the same bits). With `values`, the four values after each sample go to values[4i + k].
+    using FourRunner = void (*) (EnvelopeFollower* const (&followers)[4], const double* x, int n,
+                                 double* values) noexcept;
     static FourRunner fourRunner (ProcessingPath path) noexcept;
+    // The runner over one sample type (EnvelopeFollowerKernels.h).
+    template <typename T>
+    static FourRunner fourRunnerFor() noexcept;
 
 private:
     double attackCoeff = 0.0, releaseCoeff = 0.0;
@@ -32,7 +36,7 @@ private:
     template <typename T>
     static void step (T x, T& value, T& hold, T attack, T release, T holdSamples) noexcept;
     template <typename T>
-    static void runFour (EnvelopeFollower* const (&followers)[4], const double* x, int n) noexcept;
+    static void runFour (EnvelopeFollower* const (&followers)[4], const double* x, int n, double* values) noexcept;
 };
 
 } // namespace velmor

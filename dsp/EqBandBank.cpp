@@ -1,4 +1,5 @@
 #include "EqBandBank.h"
+#include "Avx2Instances.h"
 #include "Lanes.h"
 
 #include <algorithm>
@@ -17,26 +18,62 @@ void smoothToward (double& value, double target, double k, double snap) noexcept
     if (std::abs (value - target) < snap)
         value = target;
 }
-// One filter on both channels, section by section over the chunk.
+// The filters in turn on both channels, each section by section over the chunk. The stereo pair
+// runs from one interleaved copy of (a piece of) the chunk, so its samples load and store whole.
 template <typename T>
-void runCascade (const SectionCascade& cascade, std::array<CascadeState, 2>& state, double* left, double* right,
-                 int n) noexcept
+void runFilters (EqSlotFilter* const* filters, int count, double* left, double* right, int n) noexcept
 {
-    double* const channels[2] = { left, right };
-    for (std::size_t k = 0; k < (std::size_t) cascade.count; ++k)
+    if constexpr (laneCount<T> == 1)
     {
-        const BiquadStep<T> step (cascade.sections[k]);
-        auto& sl = state[0].sections[k];
-        auto& sr = state[1].sections[k];
-        double* const s1At[2] = { &sl.s1, &sr.s1 };
-        double* const s2At[2] = { &sl.s2, &sr.s2 };
-        for (int c = 0; c < 2; c += laneCount<T>)
+        double* const channels[2] = { left, right };
+        for (int f = 0; f < count; ++f)
         {
-            T s1 = gather<T> (s1At, c), s2 = gather<T> (s2At, c);
-            for (int i = 0; i < n; ++i)
-                storeSample (step (loadSample<T> (channels, c, i), s1, s2), channels, c, i);
-            scatterLanes (s1, s1At, c);
-            scatterLanes (s2, s2At, c);
+            const auto& cascade = filters[f]->cascade;
+            for (std::size_t k = 0; k < (std::size_t) cascade.count; ++k)
+                for (int c = 0; c < 2; ++c)
+                {
+                    auto& s = filters[f]->state[(std::size_t) c].sections[k];
+                    const BiquadStep<double> step (cascade.sections[k]);
+                    for (int i = 0; i < n; ++i)
+                        channels[c][i] = step (channels[c][i], s.s1, s.s2);
+                }
+        }
+    }
+    else
+    {
+        constexpr int piece = 16;
+        alignas (16) double pair[2 * piece];
+        for (int start = 0; start < n; start += piece)
+        {
+            const int m = std::min (piece, n - start);
+            for (int i = 0; i < m; ++i)
+            {
+                pair[2 * i] = left[start + i];
+                pair[2 * i + 1] = right[start + i];
+            }
+            for (int f = 0; f < count; ++f)
+            {
+                const auto& cascade = filters[f]->cascade;
+                auto& state = filters[f]->state;
+                for (std::size_t k = 0; k < (std::size_t) cascade.count; ++k)
+                {
+                    const BiquadStep<T> step (cascade.sections[k]);
+                    auto& sl = state[0].sections[k];
+                    auto& sr = state[1].sections[k];
+                    double* const s1At[2] = { &sl.s1, &sr.s1 };
+                    double* const s2At[2] = { &sl.s2, &sr.s2 };
+                    T s1 = gather<T> (s1At, 0), s2 = gather<T> (s2At, 0);
+                    for (int i = 0; i < m; ++i)
+                        step (T::load_aligned (pair + 2 * i), s1, s2).store_aligned (pair + 2 * i);
+                    scatterLanes (s1, s1At, 0);
+                    scatterLanes (s2, s2At, 0);
+                }
+            }
+            for (int i = 0; i < m; ++i)
+            {
+                left[start + i] = pair[2 * i];
+                right[start + i] = pair[2 * i + 1];
+            }
         }
     }
 }
@@ -57,7 +94,7 @@ void EqBandBank::clearAllStates() noexcept
     }
 }
 
-EqBandBank::EqBandBank() noexcept : runFilter (&runCascade<double>), allFiniteIn (&allFinite<double>)
+EqBandBank::EqBandBank() noexcept : runFilters (&velmor::runFilters<double>), allFiniteIn (&allFinite<double>)
 {
     computeConstants();
 }
@@ -65,8 +102,13 @@ EqBandBank::EqBandBank() noexcept : runFilter (&runCascade<double>), allFiniteIn
 void EqBandBank::prepare (const PrepareSpec& spec) noexcept
 {
     fs = spec.sampleRate;
-    runFilter = pickForPath (spec.path, &runCascade<double>, &runCascade<StereoLanes>);
+    runFilters = pickForPath<FiltersRunner> (spec.path, &velmor::runFilters<double>, &velmor::runFilters<StereoLanes>);
     allFiniteIn = pickForPath<FiniteScan> (spec.path, &allFinite<double>, &allFinite<StereoLanes>);
+    if (spec.path == ProcessingPath::avx2)
+    {
+        PeakScan unused = nullptr;
+        avx2Scans (unused, allFiniteIn);
+    }
     computeConstants();
 }
 
@@ -253,6 +295,27 @@ void EqBandBank::rebuildActiveList() noexcept
 
 void EqBandBank::processChunk (double* left, double* right, int n) noexcept
 {
+    // Without a crossfade running, every filter at once.
+    EqSlotFilter* running[eqBandCapacity];
+    int runningCount = 0;
+    for (int a = 0; a < activeCount; ++a)
+    {
+        auto& slot = slots[(std::size_t) activeList[(std::size_t) a]];
+        if (slot.xfade > 0.0)
+        {
+            runningCount = -1;
+            break;
+        }
+        if (slot.newFilter.valid)
+            running[runningCount++] = &slot.newFilter;
+    }
+    if (runningCount >= 0)
+    {
+        runFilters (running, runningCount, left, right, n);
+        sanitize (left, right, n);
+        return;
+    }
+
     for (int a = 0; a < activeCount; ++a)
     {
         auto& slot = slots[(std::size_t) activeList[(std::size_t) a]];
@@ -289,7 +352,8 @@ void EqBandBank::processChunk (double* left, double* right, int n) noexcept
         }
         else if (nf.valid)
         {
-            runFilter (nf.cascade, nf.state, left, right, n);
+            EqSlotFilter* const one[1] = { &nf };
+            runFilters (one, 1, left, right, n);
         }
     }
 

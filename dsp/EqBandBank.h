@@ -81,10 +81,10 @@ private:
     std::array<double, eqBandCapacity> cachedLogFreq {}, cachedLogQ {};
     double listFs = 0.0;
 
-    using FilterRunner = void (*) (const SectionCascade&, std::array<CascadeState, 2>&, double*, double*, int) noexcept;
+    using FiltersRunner = void (*) (EqSlotFilter* const*, int, double*, double*, int) noexcept;
     using FiniteScan = bool (*) (const double*, int) noexcept;
     // The instantiations for the prepared path.
-    FilterRunner runFilter;
+    FiltersRunner runFilters;
     FiniteScan allFiniteIn;
 
     void computeConstants() noexcept;

@@ -24,7 +24,7 @@ namespace
 
 void Gate::prepare (const PrepareSpec& spec) noexcept
 {
-    decibels.prepare (spec.path);
+    maths = BlockMaths::forPath (spec.path);
     sampleRate = spec.sampleRate;
     deriveCoefficients();
 }
@@ -56,50 +56,87 @@ void Gate::reset() noexcept
 
 double Gate::processSample (double& left, double& right) noexcept
 {
+    double gain;
+    const double usedDb = computeGains (&left, &right, 1, &gain);
+    left *= gain;
+    right *= gain;
+    return usedDb;
+}
+
+double Gate::computeGains (const double* left, const double* right, int n, double* gains) noexcept
+{
     if (! settings.gate_on)
+    {
+        std::fill (gains, gains + n, 1.0);
         return 0.0;
-
-    const double peak = std::max (std::abs (left), std::abs (right));
-
-    if (peak >= envelope)
-    {
-        envelope = peak;
-        holdCounter = holdSamples;
     }
-    else if (holdCounter > 0)
+    double lowest = 0.0;
+    for (int start = 0; start < n; start += chunk)
     {
-        --holdCounter;
+        const int count = std::min (chunk, n - start);
+        const double chunkLowest = gainsForChunk (left + start, right + start, count, gains + start);
+        lowest = start == 0 ? chunkLowest : std::min (lowest, chunkLowest);
     }
-    else
+    return lowest;
+}
+
+double Gate::gainsForChunk (const double* left, const double* right, int n, double* gains) noexcept
+{
+    // The detector first: it never hears the gate.
+    for (int i = 0; i < n; ++i)
     {
-        envelope = peak + (envelope - peak) * detectorDecayCoeff;
-    }
+        const double peak = std::max (std::abs (left[i]), std::abs (right[i]));
 
-    const double levelDb = 20.0 * std::log10 (std::max (envelope, 1.0e-9));
-
-    if (levelDb > settings.gate_thresh)
-        isOpen = true;
-    else if (levelDb < settings.gate_thresh - std::max (settings.gate_hyst, 0.0))
-        isOpen = false;
-
-    const double target = isOpen ? 0.0 : -settings.gate_range;
-    const double coeff = target > gainDb ? attackCoeff : releaseCoeff;
-    gainDb = target + (gainDb - target) * coeff;
-    if (std::abs (gainDb - target) < 1.0e-6)
-        gainDb = target;
-
-    if (gainDb != 0.0)
-    {
-        if (gainDb != cachedGainDb)
+        if (peak >= envelope)
         {
-            cachedGainDb = gainDb;
-            cachedGain = decibels.toGain (gainDb);
+            envelope = peak;
+            holdCounter = holdSamples;
         }
-        left *= cachedGain;
-        right *= cachedGain;
+        else if (holdCounter > 0)
+        {
+            --holdCounter;
+        }
+        else
+        {
+            envelope = peak + (envelope - peak) * detectorDecayCoeff;
+        }
+        levelsDb[i] = std::max (envelope, 1.0e-9);
+    }
+    maths.gainToDb (levelsDb, levelsDb, n);
+
+    double lowest = 0.0;
+    bool moving = false;
+    for (int i = 0; i < n; ++i)
+    {
+        if (levelsDb[i] > settings.gate_thresh)
+            isOpen = true;
+        else if (levelsDb[i] < settings.gate_thresh - std::max (settings.gate_hyst, 0.0))
+            isOpen = false;
+
+        const double target = isOpen ? 0.0 : -settings.gate_range;
+        const double coeff = target > gainDb ? attackCoeff : releaseCoeff;
+        gainDb = target + (gainDb - target) * coeff;
+        if (std::abs (gainDb - target) < 1.0e-6)
+            gainDb = target;
+        gainsDb[i] = gainDb;
+        moving = moving || gainDb != gainsDb[0];
+        lowest = i == 0 ? gainDb : std::min (lowest, gainDb);
     }
 
-    return gainDb;
+    if (! moving)
+    {
+        // Held, one conversion serves the chunk; open, the gain is exactly 1.
+        double held = 1.0;
+        if (gainsDb[0] != 0.0)
+            maths.dbToGain (gainsDb, &held, 1);
+        std::fill (gains, gains + n, held);
+        return lowest;
+    }
+    maths.dbToGain (gainsDb, gains, n);
+    for (int i = 0; i < n; ++i)
+        if (gainsDb[i] == 0.0)
+            gains[i] = 1.0;
+    return lowest;
 }
 
 } // namespace velmor

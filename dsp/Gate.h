@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ChannelStripParams.h"
-#include "Decibels.h"
+#include "BlockMaths.h"
 #include "PrepareSpec.h"
 
 namespace velmor
@@ -17,13 +17,19 @@ public:
     void reset() noexcept;
     // Gates one pair in place; returns the gain in dB used for it.
     double processSample (double& left, double& right) noexcept;
+    // The gains for a block of pairs (1 where the gate is open), not applied; returns the lowest
+    // gain in dB used.
+    double computeGains (const double* left, const double* right, int n, double* gains) noexcept;
 
     const GateSettings& getSettings() const noexcept { return settings; }
     bool isGateOpen() const noexcept { return isOpen; }
 
 private:
-    Decibels decibels;
+    // The detector's levels and the gains in dB go in chunks, converted as whole runs.
+    static constexpr int chunk = 64;
+
     void deriveCoefficients() noexcept;
+    double gainsForChunk (const double* left, const double* right, int n, double* gains) noexcept;
 
     double sampleRate = 48000.0;
     double envelope = 0.0;
@@ -34,8 +40,9 @@ private:
     int holdCounter = 0;
     int holdSamples = 480;
     bool isOpen = false;
-    double cachedGainDb = 0.0, cachedGain = 1.0;  // a settled gain costs no pow
     GateSettings settings;
+    BlockMaths maths = BlockMaths::forPath (ProcessingPath::scalar);
+    double levelsDb[chunk] {}, gainsDb[chunk] {};
 };
 
 } // namespace velmor

@@ -67,6 +67,14 @@ void storeSample (T v, double* const (&buffers)[channels], int c, int i) noexcep
     scatterLanes (v, at, c);
 }
 
+// The lanes to at[0], at[1], … (a plain double is one value).
+inline void storeLanes (double v, double* at) noexcept { *at = v; }
+template <typename A>
+void storeLanes (xsimd::batch<double, A> v, double* at) noexcept
+{
+    v.store_unaligned (at);
+}
+
 inline double firstLane (double v) noexcept { return v; }
 template <typename A>
 double firstLane (xsimd::batch<double, A> v) noexcept { return v.get (0); }

@@ -1,6 +1,7 @@
 #include "LevelMatcher.h"
+#include "Avx2Instances.h"
 #include "DspMath.h"
-#include "Lanes.h"
+#include "LevelMatcherKernels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -44,14 +45,16 @@ LevelMatcher::KWeighting LevelMatcher::KWeighting::design (double sr) noexcept
     return kw;
 }
 
-LevelMatcher::LevelMatcher() noexcept : measureRun (&LevelMatcher::measure<double>)
+LevelMatcher::LevelMatcher() noexcept : measureRun (measureFor<double>())
 {
 }
 
 void LevelMatcher::prepare (const PrepareSpec& spec) noexcept
 {
     const double sr = spec.sampleRate;
-    measureRun = pickForPath<Measure> (spec.path, &LevelMatcher::measure<double>, &LevelMatcher::measure<StereoLanes>);
+    measureRun = pickForPath<Measure> (spec.path, measureFor<double>(), measureFor<StereoLanes>());
+    if (spec.path == ProcessingPath::avx2)
+        avx2LevelMeasure (measureRun);
     weighting = KWeighting::design (sr);
 
     powerCoeff = std::exp (-1.0 / (1.5 * sr));
@@ -83,12 +86,6 @@ void LevelMatcher::startOrStop (bool enabled) noexcept
     active = enabled;
 }
 
-void LevelMatcher::accumulate (double d, double w) noexcept
-{
-    dryPower = d + (dryPower - d) * powerCoeff;
-    wetPower = w + (wetPower - w) * powerCoeff;
-}
-
 double LevelMatcher::processSample (double dryL, double dryR, double wetL, double wetR, bool enabled) noexcept
 {
     double gain;
@@ -106,88 +103,28 @@ void LevelMatcher::processBlock (const double* dryL, const double* dryR, const d
         return;
     }
     for (int i = 0; i < n; ++i)
-        gains[i] = nextGain (false);
+        gains[i] = nextGain<double> (false);
 }
 
-template <typename T>
-void LevelMatcher::measure (const double* dryL, const double* dryR, const double* wetL, const double* wetR, int n,
-                            double* gains) noexcept
+void LevelMatcher::startSegment (bool enabled) noexcept
 {
-    constexpr int groups = 2 / laneCount<T>;
-    const BiquadStep<T> shelf (weighting.shelf), highPass (weighting.highPass);
-    // [dry, processed][lane group]: the states stay in registers for the block.
-    T state[4][2][groups];
-    const auto stateAt = [this] (int which, int side, int lane) {
-        auto& s = which < 2 ? shelfState[2 * side + lane] : highPassState[2 * side + lane];
-        return which % 2 == 0 ? &s.s1 : &s.s2;
-    };
-    for (int which = 0; which < 4; ++which)
-        for (int side = 0; side < 2; ++side)
-            for (int g = 0; g < groups; ++g)
-            {
-                const double* at[2] = { stateAt (which, side, 0), stateAt (which, side, 1) };
-                state[which][side][g] = gather<T> (at, g * laneCount<T>);
-            }
+    double target = 0.0;
 
-    const double* const in[2][2] = { { dryL, dryR }, { wetL, wetR } };
-    for (int i = 0; i < n; ++i)
+    if (enabled)
     {
-        double power[2];
-        for (int side = 0; side < 2; ++side)
-        {
-            double sum = 0.0;
-            for (int g = 0; g < groups; ++g)
-            {
-                const T x = loadSample<T> (in[side], g * laneCount<T>, i);
-                const T y = highPass (shelf (x, state[0][side][g], state[1][side][g]), state[2][side][g],
-                                      state[3][side][g]);
-                sum += sumLanes (y * y);
-            }
-            power[side] = sum;
-        }
-        accumulate (power[0], power[1]);
-        gains[i] = nextGain (true);
+        // Floors: silence on either side holds the current compensation.
+        if (dryPower > 1.0e-8 && wetPower > 1.0e-12)
+            target = std::clamp (10.0 * std::log10 (dryPower / wetPower), -12.0, 12.0);
+        else
+            target = compDb;
     }
 
-    for (int which = 0; which < 4; ++which)
-        for (int side = 0; side < 2; ++side)
-            for (int g = 0; g < groups; ++g)
-            {
-                double* at[2] = { stateAt (which, side, 0), stateAt (which, side, 1) };
-                scatterLanes (state[which][side][g], at, g * laneCount<T>);
-            }
-}
+    compDb = target + (compDb - target) * gainCoeff;
+    if (target == 0.0 && std::abs (compDb) < 1.0e-4)
+        compDb = 0.0;
 
-double LevelMatcher::nextGain (bool enabled) noexcept
-{
-    if (phase == 0)
-    {
-        double target = 0.0;
-
-        if (enabled)
-        {
-            // Floors: silence on either side holds the current compensation.
-            if (dryPower > 1.0e-8 && wetPower > 1.0e-12)
-                target = std::clamp (10.0 * std::log10 (dryPower / wetPower), -12.0, 12.0);
-            else
-                target = compDb;
-        }
-
-        compDb = target + (compDb - target) * gainCoeff;
-        if (target == 0.0 && std::abs (compDb) < 1.0e-4)
-            compDb = 0.0;
-
-        prevGain = curGain;
-        curGain = compDb == 0.0 ? 1.0 : dbToGain (compDb);
-    }
-
-    phase = (phase + 1) % segmentLength;
-
-    if (curGain == prevGain)
-        return curGain;
-
-    const int q = phase > 0 ? phase : segmentLength;
-    return prevGain + (curGain - prevGain) * double (q) / double (segmentLength);
+    prevGain = curGain;
+    curGain = compDb == 0.0 ? 1.0 : dbToGain (compDb);
 }
 
 bool LevelMatcher::skipWhileIdle (int n) noexcept

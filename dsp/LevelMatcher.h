@@ -47,21 +47,30 @@ public:
 
     double compensationDb() const noexcept { return compDb; }
 
+    using Measure = void (LevelMatcher::*) (const double*, const double*, const double*, const double*, int,
+                                            double*) noexcept;
+    // The measurement over one sample type (LevelMatcherKernels.h).
+    template <typename T>
+    static Measure measureFor() noexcept;
+
 private:
     static constexpr int segmentLength = 32;
 
     void startOrStop (bool enabled) noexcept;
+    template <typename T>
     void accumulate (double dryPowerNow, double wetPowerNow) noexcept;
-    // The segment glide: advances one sample and returns its gain.
+    // The segment glide: advances one sample and returns its gain; a new segment starts with a
+    // new target. Inline in each measurement (LevelMatcherKernels.h), over its sample type.
+    template <typename T>
     double nextGain (bool enabled) noexcept;
+    void startSegment (bool enabled) noexcept;
 
     void clearMeasurement() noexcept;
     template <typename T>
     void measure (const double* dryL, const double* dryR, const double* wetL, const double* wetR, int n,
                   double* gains) noexcept;
 
-    using Measure = void (LevelMatcher::*) (const double*, const double*, const double*, const double*, int,
-                                            double*) noexcept;
+
     Measure measureRun;
     KWeighting weighting;
     BiquadState shelfState[4], highPassState[4];  // dry left, dry right, processed left, processed right

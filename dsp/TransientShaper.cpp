@@ -76,7 +76,7 @@ void TransientShaper::prepare (const PrepareSpec& spec) noexcept
     sampleRate = spec.sampleRate;
     runDetector = pickForPath<DetectRunner> (spec.path, &detectRun<double>, &detectRun<StereoLanes>);
     runFollowers = EnvelopeFollower::fourRunner (spec.path);
-    decibels.prepare (spec.path);
+    maths = BlockMaths::forPath (spec.path);
     deriveCoefficients();
 }
 
@@ -123,50 +123,66 @@ void TransientShaper::processBlock (double* left, double* right, int n, double* 
     runDetector (detector, detectorState, left, right, n, detected);
     if (isNeutral())
     {
-        runFollowers ({ &fast, &slow, &longTail, &shortTail }, detected, n);
+        runFollowers ({ &fast, &slow, &longTail, &shortTail }, detected, n, nullptr);
         return;
     }
-    for (int i = 0; i < n; ++i)
-        processDetected (detected[i], left[i], right[i]);
+    for (int start = 0; start < n; start += chunk)
+    {
+        const int count = std::min (chunk, n - start);
+        shapeChunk (detected + start, left + start, right + start, count);
+    }
 }
 
 void TransientShaper::processSample (double& left, double& right) noexcept
 {
     double detected;
-    runDetector (detector, detectorState, &left, &right, 1, &detected);
-    processDetected (detected, left, right);
+    processBlock (&left, &right, 1, &detected);
 }
 
-void TransientShaper::processDetected (double x, double& left, double& right) noexcept
+void TransientShaper::shapeChunk (const double* detected, double* left, double* right, int n) noexcept
 {
-    fast.process (x);
-    slow.process (x);
-    longTail.process (x);
-    shortTail.process (x);
+    runFollowers ({ &fast, &slow, &longTail, &shortTail }, detected, n, followerValues);
 
-    if (settings.attack == 0.0 && settings.sustain == 0.0 && gainDb == 0.0)
-        return;
-
-    const double f = std::max (fast.getValue(), floorLevel);
-    const double s = std::max (slow.getValue(), floorLevel) * plus6Db;
-    const double attackDb = f > s ? 20.0 * std::log10 (f / s) : 0.0;
-
-    const double lg = std::max (longTail.getValue(), floorLevel);
-    const double sh = std::max (shortTail.getValue(), floorLevel);
-    const double sustainDb = lg > sh ? 20.0 * std::log10 (lg / sh) : 0.0;
-
-    const double target = std::clamp (settings.attack * attackDb, -contributionLimitDb, contributionLimitDb)
-                          + std::clamp (settings.sustain * sustainDb, -contributionLimitDb, contributionLimitDb);
-
-    gainDb = target + (gainDb - target) * gainSmoothing;
-    if (target == 0.0 && std::abs (gainDb) < 1.0e-9)
-        gainDb = 0.0;
-
-    if (gainDb != 0.0)
+    // A ratio of 1 where the followers do not call for a contribution: it reads exactly 0 dB.
+    for (int i = 0; i < n; ++i)
     {
-        const double g = decibels.toGain (gainDb);
-        left *= g;
-        right *= g;
+        const double* v = followerValues + 4 * i;
+        const double f = std::max (v[0], floorLevel);
+        const double s = std::max (v[1], floorLevel) * plus6Db;
+        const double lg = std::max (v[2], floorLevel);
+        const double sh = std::max (v[3], floorLevel);
+        ratios[i] = f > s ? f / s : 1.0;
+        ratios[chunk + i] = lg > sh ? lg / sh : 1.0;
+    }
+    maths.gainToDb (ratios, ratios, n);
+    maths.gainToDb (ratios + chunk, ratios + chunk, n);
+
+    for (int i = 0; i < n; ++i)
+    {
+        // Neutral settings with the gain at rest stay at rest.
+        if (settings.attack == 0.0 && settings.sustain == 0.0 && gainDb == 0.0)
+        {
+            gainsDb[i] = 0.0;
+            continue;
+        }
+        const double attackDb = ratios[i], sustainDb = ratios[chunk + i];
+        const double target = std::clamp (settings.attack * attackDb, -contributionLimitDb, contributionLimitDb)
+                              + std::clamp (settings.sustain * sustainDb, -contributionLimitDb, contributionLimitDb);
+
+        gainDb = target + (gainDb - target) * gainSmoothing;
+        if (target == 0.0 && std::abs (gainDb) < 1.0e-9)
+            gainDb = 0.0;
+        gainsDb[i] = gainDb;
+    }
+
+    maths.dbToGain (gainsDb, gains, n);
+    for (int i = 0; i < n; ++i)
+    {
+        if (gainsDb[i] != 0.0)
+        {
+            left[i] *= gains[i];
+            right[i] *= gains[i];
+        }
     }
 }
 

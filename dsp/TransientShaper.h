@@ -1,8 +1,8 @@
 #pragma once
 
 #include "ChannelStripParams.h"
+#include "BlockMaths.h"
 #include "EnvelopeFollower.h"
-#include "Decibels.h"
 #include "PrepareSpec.h"
 #include "SvfSection.h"
 
@@ -28,9 +28,12 @@ public:
     double getGainDb() const noexcept { return gainDb; }
 
 private:
-    Decibels decibels;
+    // The shaping work goes in chunks: followers for the chunk, their dB differences and gains
+    // as whole runs, only the gain's smoothing sample by sample.
+    static constexpr int chunk = 64;
+
     void deriveCoefficients() noexcept;
-    void processDetected (double detected, double& left, double& right) noexcept;
+    void shapeChunk (const double* detected, double* left, double* right, int n) noexcept;
     // Neutral (no attack, no sustain, gain at rest) the shaper only keeps its followers current.
     bool isNeutral() const noexcept { return settings.attack == 0.0 && settings.sustain == 0.0 && gainDb == 0.0; }
 
@@ -49,6 +52,11 @@ private:
     EnvelopeFollower fast, slow, longTail, shortTail;
     double gainSmoothing = 0.0;
     double gainDb = 0.0;
+
+    BlockMaths maths = BlockMaths::forPath (ProcessingPath::scalar);
+    double followerValues[4 * chunk] {};  // fast, slow, long, short after each sample
+    double ratios[2 * chunk] {};          // attack's then sustain's follower ratio, then their dB
+    double gainsDb[chunk] {}, gains[chunk] {};
 };
 
 } // namespace velmor

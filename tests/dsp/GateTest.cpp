@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <vector>
 
 using namespace velmor;
 using namespace velmor::test;
@@ -310,4 +312,48 @@ TEST (GateInEngine, PublishesTheStagesLowestGainPerBlock)
         sawClosing = sawClosing || lowest < -20.0;
     }
     EXPECT_TRUE (sawClosing);
+}
+
+TEST (Gate, BlockGainsAreThePerSampleGainsOnEveryPath)
+{
+    // Bursts that open, hold and close the gate across chunk boundaries, in blocks of odd sizes.
+    const auto x = noise (20000, 1.0, 21);
+    std::vector<double> left (x), right (x);
+    for (size_t i = 0; i < x.size(); ++i)
+    {
+        const double level = (i / 1500) % 2 == 0 ? 0.5 : 0.002;
+        left[i] *= level;
+        right[i] *= 0.7 * level;
+    }
+    for (auto path : { ProcessingPath::scalar, ProcessingPath::sse2, ProcessingPath::avx2 })
+    {
+        if (! cpuRuns (path))
+            continue;
+        Gate perSample, block;
+        for (auto* g : { &perSample, &block })
+        {
+            g->prepare ({ fs, 512, path });
+            g->configure (gateSettings (-30.0, 40.0, 3.0));
+            g->reset();
+        }
+        std::vector<double> gains (512);
+        for (int start = 0, count = 1; start < 20000; start += count, count = (count * 7 + 3) % 500 + 1)
+        {
+            const int n = std::min (count, 20000 - start);
+            double lowest = 0.0;
+            std::vector<double> expected;
+            for (int i = start; i < start + n; ++i)
+            {
+                double l = left[(size_t) i], r = right[(size_t) i];
+                const double db = perSample.processSample (l, r);
+                lowest = i == start ? db : std::min (lowest, db);
+                expected.push_back (l);
+            }
+            ASSERT_EQ (block.computeGains (left.data() + start, right.data() + start, n, gains.data()), lowest)
+                << processingPathName (path) << " at " << start;
+            for (int i = 0; i < n; ++i)
+                ASSERT_EQ (left[(size_t) (start + i)] * gains[(size_t) i], expected[(size_t) i])
+                    << processingPathName (path) << " at " << start + i;
+        }
+    }
 }

@@ -3,6 +3,8 @@
 // path against the scalar path. xsimd's exp10, which the vector paths use for dB to gain, against
 // libm.
 
+#include "BlockMaths.h"
+#include "ConsoleStage.h"
 #include "DspTestUtils.h"
 #include "EnvelopeFollower.h"
 #include "EqBandBank.h"
@@ -17,6 +19,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <random>
 
 namespace velmor
@@ -168,7 +171,7 @@ TYPED_TEST (SameBitsAsScalar, EqBandBankThroughMovesAndCrossfades)
     expectSameBits (render (TypeParam::path), render (ProcessingPath::scalar), "EQ");
 }
 
-TYPED_TEST (SameBitsAsScalar, TransientShaperDetectorFollowersAndGainInDecibels)
+TYPED_TEST (SameBitsAsScalar, TransientShaperDetectorAndFollowers)
 {
     const auto render = [this] (ProcessingPath path, std::vector<double>& gains) {
         TransientShaper t;
@@ -196,10 +199,37 @@ TYPED_TEST (SameBitsAsScalar, TransientShaperDetectorFollowersAndGainInDecibels)
     const auto out = render (TypeParam::path, gains);
     const auto scalarOut = render (ProcessingPath::scalar, scalarGains);
     ASSERT_TRUE (std::any_of (scalarGains.begin(), scalarGains.end(), [] (double g) { return g != 0.0; }));
-    expectSameBits (gains, scalarGains, "gain in dB");
-    // The gain itself comes from xsimd's exp10 on the vector paths: within a few ulp.
+    // The dB differences and the gain come from xsimd's log10 and exp10 on the vector paths: a few
+    // ulp from libm's, which the gain's smoothing carries on but does not grow.
+    for (size_t i = 0; i < gains.size(); ++i)
+        ASSERT_NEAR (gains[i], scalarGains[i], 1.0e-13) << i;
     for (size_t i = 0; i < out.size(); ++i)
-        ASSERT_NEAR (out[i], scalarOut[i], 4.0e-16 * std::abs (scalarOut[i])) << i;
+        ASSERT_NEAR (out[i], scalarOut[i], 1.0e-14 * std::abs (scalarOut[i])) << i;
+}
+
+TYPED_TEST (SameBitsAsScalar, ConsoleBlocksThroughSeriesClosedFormAndNearNeighbours)
+{
+    const auto render = [this] (ProcessingPath path) {
+        ConsoleStage stage (ConsoleStage::driveBaseK);
+        this->prepare (stage, path);
+        // Quiet (series), loud (closed form) and held stretches (neighbours too close to divide).
+        auto x = noise (30000, 1.0, 13);
+        for (int i = 0; i < 30000; ++i)
+            x[(size_t) i] *= (i / 900) % 3 == 0 ? 0.05 : 1.2;
+        std::fill (x.begin() + 5000, x.begin() + 5013, 0.3);
+        for (int start = 0, block = 0; start < 30000; ++block)
+        {
+            const int n = std::min (30000 - start, 37 + 91 * (block % 5));
+            if (block % 7 == 3)  // a drive glide sample by sample between held blocks
+                for (int i = start; i < start + n; ++i)
+                    x[(size_t) i] = stage.processSample (x[(size_t) i], 0, 24.0 - 0.01 * (i - start), 0.8);
+            else
+                stage.processBlock (x.data() + start, n, 0, 24.0, block % 2 == 0 ? 1.0 : 0.8);
+            start += n;
+        }
+        return x;
+    };
+    expectSameBits (render (TypeParam::path), render (ProcessingPath::scalar), "console");
 }
 
 TYPED_TEST (SameBitsAsScalar, FourFollowers)
@@ -211,11 +241,12 @@ TYPED_TEST (SameBitsAsScalar, FourFollowers)
         f[2].configure (0.05, 250.0, 15.0, 48000.0);
         f[3].configure (0.05, 20.0, 0.0, 48000.0);
         const auto x = bursts (20000, 9);
-        std::vector<double> values;
+        // Every sample's four values as the runner hands them out, then the followers' own.
+        std::vector<double> values (4 * 20000);
         const auto run = EnvelopeFollower::fourRunner (path);
         for (int start = 0; start < 20000; start += 100)
         {
-            run ({ &f[0], &f[1], &f[2], &f[3] }, x.data() + start, 100);
+            run ({ &f[0], &f[1], &f[2], &f[3] }, x.data() + start, 100, start % 200 == 0 ? values.data() + 4 * start : nullptr);
             for (auto& follower : f)
                 values.push_back (follower.getValue());
         }
@@ -230,9 +261,15 @@ TYPED_TEST (SameBitsAsScalar, FourFollowers)
     for (auto& f : four)
         f.configure (0.02, 40.0, 10.0, 48000.0);
     const auto x = bursts (5000, 10);
-    for (double v : x)
-        single.process (v);
-    EnvelopeFollower::fourRunner (TypeParam::path) ({ &four[0], &four[1], &four[2], &four[3] }, x.data(), 5000);
+    std::vector<double> values (4 * 5000);
+    EnvelopeFollower::fourRunner (TypeParam::path) ({ &four[0], &four[1], &four[2], &four[3] }, x.data(), 5000,
+                                                     values.data());
+    for (size_t i = 0; i < x.size(); ++i)
+    {
+        single.process (x[i]);
+        for (int k = 0; k < 4; ++k)
+            ASSERT_EQ (values[4 * i + (size_t) k], single.getValue()) << i;
+    }
     for (auto& f : four)
         EXPECT_EQ (f.getValue(), single.getValue());
 }
@@ -273,7 +310,7 @@ std::int64_t ulpsApart (double a, double b)
     return x > y ? x - y : y - x;  // both positive here
 }
 
-TEST (Decibels, VectorPathsGainIsWithinTwoUlpOfLibm)
+TEST (Decibels, VectorPathsAreWithinTwoUlpOfLibmBothWays)
 {
     // Every dB value the stages convert: gate range, compressor gain and makeup, shaper gain.
     for (auto path : { ProcessingPath::sse2, ProcessingPath::avx2 })
@@ -292,12 +329,73 @@ TEST (Decibels, VectorPathsGainIsWithinTwoUlpOfLibm)
         EXPECT_LE (worst, 2) << processingPathName (path);
         EXPECT_EQ (decibels.toGain (0.0), 1.0);
         EXPECT_EQ (decibels.toGain (-20.0), 0.1);
+
+        // Back to dB over the compressor's detector levels (1e-9 … 1e3), in ulp of the result or
+        // of 1 dB near 0 dB, where the result's own ulp vanishes.
+        double worstDb = 0.0;
+        for (int i = 0; i <= 400000; ++i)
+        {
+            const double gain = std::pow (10.0, -9.0 + 12.0 * i / 400000.0) * (1.0 + 1.0e-7 * (i % 5));
+            const double expected = 20.0 * std::log10 (gain);
+            const double ulp = std::max (std::abs (expected), 1.0) * std::numeric_limits<double>::epsilon();
+            worstDb = std::max (worstDb, std::abs (decibels.toDb (gain) - expected) / ulp);
+        }
+        EXPECT_LE (worstDb, 2.0) << processingPathName (path);
+        EXPECT_EQ (decibels.toDb (1.0), 0.0);
     }
 
     Decibels scalar;
     scalar.prepare (ProcessingPath::scalar);
     for (double db : { -137.25, -6.0, 0.0, 0.5, 24.0 })
         EXPECT_EQ (scalar.toGain (db), std::pow (10.0, db / 20.0)) << db;
+    for (double gain : { 1.0e-9, 0.3, 1.0, 7.5 })
+        EXPECT_EQ (scalar.toDb (gain), 20.0 * std::log10 (gain)) << gain;
+}
+
+TEST (BlockMaths, VectorPathsAreWithinTwoUlpOfLibmAndScalarIsLibm)
+{
+    // Every dB value the stages convert to a gain, and every level or ratio they read in dB
+    // (1e-9 … 1e3); odd lengths, so the vector paths' padded tail is checked too.
+    const int n = 100001;
+    std::vector<double> db ((size_t) n), gain ((size_t) n), expectedGain ((size_t) n), expectedDb ((size_t) n);
+    for (int i = 0; i < n; ++i)
+    {
+        db[(size_t) i] = -200.0 + 260.0 * i / (n - 1);
+        gain[(size_t) i] = std::pow (10.0, -9.0 + 12.0 * i / (n - 1)) * (1.0 + 1.0e-7 * (i % 7));
+        expectedGain[(size_t) i] = std::pow (10.0, db[(size_t) i] / 20.0);
+        expectedDb[(size_t) i] = 20.0 * std::log10 (gain[(size_t) i]);
+    }
+    for (auto path : { ProcessingPath::scalar, ProcessingPath::sse2, ProcessingPath::avx2 })
+    {
+        if (! cpuRuns (path))
+            continue;
+        const auto maths = BlockMaths::forPath (path);
+        const std::int64_t allowed = path == ProcessingPath::scalar ? 0 : 2;
+        std::vector<double> out ((size_t) n);
+        maths.dbToGain (db.data(), out.data(), n);
+        std::int64_t worst = 0;
+        for (int i = 0; i < n; ++i)
+            worst = std::max (worst, ulpsApart (out[(size_t) i], expectedGain[(size_t) i]));
+        EXPECT_LE (worst, allowed) << "dB to gain, " << processingPathName (path);
+
+        // Near a gain of 1 the dB value nears 0 and its ulp with it: measured against 1 dB's.
+        maths.gainToDb (gain.data(), out.data(), n);
+        worst = 0;
+        for (int i = 0; i < n; ++i)
+        {
+            const double ulp = std::max (std::abs (expectedDb[(size_t) i]), 1.0) * std::numeric_limits<double>::epsilon();
+            worst = std::max (worst, (std::int64_t) std::ceil (std::abs (out[(size_t) i] - expectedDb[(size_t) i]) / ulp));
+        }
+        EXPECT_LE (worst, allowed) << "gain to dB, " << processingPathName (path);
+
+        const double unity[] = { 0.0, 1.0, 0.1 };
+        double converted[3];
+        maths.dbToGain (unity, converted, 1);
+        maths.gainToDb (unity + 1, converted + 1, 2);
+        EXPECT_EQ (converted[0], 1.0);
+        EXPECT_EQ (converted[1], 0.0);
+        EXPECT_EQ (converted[2], -20.0);
+    }
 }
 
 } // namespace
