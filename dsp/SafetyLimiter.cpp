@@ -10,17 +10,20 @@ namespace velmor
 
 int SafetyLimiter::lookaheadSamples (double sr) noexcept
 {
-    return 2 * std::max (nearestInt (0.00075 * sr), 4);
+    return latencySamples (sr) - detectorDelaySamples (sr);
 }
 
-int SafetyLimiter::detectorDelaySamples (double sr) noexcept
+int SafetyLimiter::detectorDelaySamples (double) noexcept
 {
-    return sr <= 100000.0 ? 35 : 7;
+    return 35;
 }
 
 int SafetyLimiter::latencySamples (double sr) noexcept
 {
-    return lookaheadSamples (sr) + detectorDelaySamples (sr);
+    // 2·max(nearest(0.00075·sr), 4) of look-ahead plus the detector's 35 samples; above 100 kHz
+    // the detector once took 7 and the look-ahead the rest, and the latency hosts know stays.
+    const int ramp = 2 * std::max (nearestInt (0.00075 * sr), 4);
+    return ramp + (sr <= 100000.0 ? 35 : 7);
 }
 
 void SafetyLimiter::prepare (const PrepareSpec& spec)
@@ -31,7 +34,7 @@ void SafetyLimiter::prepare (const PrepareSpec& spec)
     detectorDelay = detectorDelaySamples (sr);
 
     for (auto& d : detectors)
-        d.prepare (sr);
+        d.prepare();
 
     const auto length = static_cast<size_t> (lookahead + detectorDelay + TruePeakDetector::blockChunk);
     delayL.assign (length, 0.0);
@@ -80,11 +83,6 @@ void SafetyLimiter::updateQuietRun (double left, double right) noexcept
         quietRun = std::min (quietRun + 1, runCap);
 }
 
-int SafetyLimiter::quietNeeded() const noexcept
-{
-    // Quiet long enough for everything in the detectors' windows to be quiet too.
-    return (detectors[0].hasHalfStage() ? TruePeakDetector::halfTaps : 0) + 32;
-}
 
 double SafetyLimiter::computeGain (double required, bool atUnity) noexcept
 {

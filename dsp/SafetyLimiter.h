@@ -15,9 +15,10 @@ namespace velmor
 class SafetyLimiter
 {
 public:
-    // Look-ahead L = 2·max(nearest(0.00075·sr), 4).
+    // Look-ahead L = 2·max(nearest(0.00075·sr), 4) up to 100 kHz; above, 28 samples less, which
+    // the detector's delay takes.
     static int lookaheadSamples (double sampleRate) noexcept;
-    // Delay of the true-peak detector: 35 samples up to 100 kHz, 7 above.
+    // Delay of the true-peak detector: 35 samples.
     static int detectorDelaySamples (double sampleRate) noexcept;
     static int latencySamples (double sampleRate) noexcept;
 
@@ -48,7 +49,8 @@ private:
 
     void idleComputer() noexcept;
     void updateQuietRun (double left, double right) noexcept;
-    int quietNeeded() const noexcept;
+    // Quiet long enough for everything in the detectors' windows to be quiet too.
+    static constexpr int quietNeeded() noexcept { return TruePeakDetector::memoryLength; }
     int unityNeeded() const noexcept { return 3 * lookahead + 2; }
     // The computer's gain for a required gain, and the unity run it leaves.
     double computeGain (double required, bool atUnity) noexcept;

@@ -16,6 +16,30 @@ double sinc (double u) noexcept
 {
     return u == 0.0 ? 1.0 : std::sin (pi * u) / (pi * u);
 }
+
+// Modified Bessel function of the first kind, order 0, for the Kaiser window.
+double besselI0 (double x) noexcept
+{
+    double sum = 1.0, term = 1.0;
+    for (int k = 1; k < 50 && term > 1.0e-17 * sum; ++k)
+    {
+        const double r = x / (2.0 * k);
+        term *= r * r;
+        sum += term;
+    }
+    return sum;
+}
+
+// The high band: what a 63-tap low-pass (cut at 0.48·fs, Kaiser β 5, unity at DC) leaves out.
+// Its response is 0.3 % at 0.45·fs and near 1 from 0.49·fs, rising as the half-sample kernel's
+// response falls away.
+constexpr double bandCutoff = 0.48;
+constexpr double bandBeta = 5.0;
+
+// The share of the high band that samples can hide at the eight stream positions of an input,
+// k/8 of the way to the next: a component at Nyquist in quadrature is 0 at every sample and
+// sin(π·k/8) of its amplitude in between. Inputs themselves are exact and get none.
+constexpr float bandWeights[8] = { 0.0f, 0.38268343f, 0.70710678f, 0.92387953f, 1.0f, 0.92387953f, 0.70710678f, 0.38268343f };
 } // namespace
 
 float TruePeakDetector::dot (const float* a, const float* b, int n) noexcept
@@ -32,11 +56,8 @@ float TruePeakDetector::dot (const float* a, const float* b, int n) noexcept
     return (lane[0] + lane[2]) + (lane[1] + lane[3]);
 }
 
-void TruePeakDetector::prepare (double sr) noexcept
+void TruePeakDetector::prepare() noexcept
 {
-    halfStageOn = sr <= 100000.0;
-    phases = halfStageOn ? 4 : 2;
-
     double half[halfTaps];
     double sum = 0.0;
     for (int i = 0; i < halfTaps; ++i)
@@ -48,13 +69,22 @@ void TruePeakDetector::prepare (double sr) noexcept
     for (int i = 0; i < halfTaps; ++i)
         halfKernel[i] = static_cast<float> (half[i] / sum);
 
-    for (int j = 1; j < maxPhases; ++j)
+    // Taps 1 … 63 of the window, centred on tap 32.
+    double low[halfTaps] {};
+    double lowSum = 0.0;
+    for (int i = 1; i < halfTaps; ++i)
+    {
+        const double u = i - 32.0;
+        const double r = u / 31.0;
+        low[i] = 2.0 * bandCutoff * sinc (2.0 * bandCutoff * u) * besselI0 (bandBeta * std::sqrt (1.0 - r * r)) / besselI0 (bandBeta);
+        lowSum += low[i];
+    }
+    for (int i = 0; i < halfTaps; ++i)
+        bandKernel[i] = static_cast<float> ((i == 32 ? 1.0 : 0.0) - low[i] / lowSum);
+
+    for (int j = 1; j < phases; ++j)
     {
         auto* table = polyKernels[j - 1];
-        std::fill (table, table + polyTaps, 0.0f);
-        if (j >= phases)
-            continue;
-
         double c[polyTaps];
         double total = 0.0;
         for (int m = 0; m < polyTaps; ++m)
@@ -76,6 +106,7 @@ void TruePeakDetector::reset() noexcept
     std::fill (std::begin (halfRing), std::end (halfRing), 0.0f);
     std::fill (std::begin (polyRing), std::end (polyRing), 0.0f);
     x1 = x2 = 0.0f;
+    bandHold[0] = bandHold[1] = 0.0f;
     halfPos = polyPos = 0;
     quietCount = 0;
     std::fill (std::begin (blockInput), std::end (blockInput), 0.0f);
@@ -102,6 +133,11 @@ float TruePeakDetector::halfSample (const float* w) const noexcept
     return dot (halfKernel, w, halfTaps);
 }
 
+float TruePeakDetector::highBand (const float* w) const noexcept
+{
+    return std::abs (dot (bandKernel, w, halfTaps));
+}
+
 void TruePeakDetector::writePoly (float v) noexcept
 {
     polyRing[polyPos] = v;
@@ -112,30 +148,26 @@ void TruePeakDetector::writePoly (float v) noexcept
 
 void TruePeakDetector::pushHistory (float s) noexcept
 {
-    if (halfStageOn)
-        writeHistory (s);
-    else
-        writePoly (s);
+    writeHistory (s);
 }
 
 void TruePeakDetector::repairHistory() noexcept
 {
-    if (halfStageOn)
+    // The last eight windows refill the 16-value polyphase ring exactly.
+    for (int age = 7; age >= 0; --age)
     {
-        // The last eight windows refill the 16-value polyphase ring exactly.
-        for (int age = 7; age >= 0; --age)
-        {
-            const float* w = window (age);
-            writePoly (w[halfTaps / 2 - 1]);
-            writePoly (halfSample (w));
-        }
+        const float* w = window (age);
+        writePoly (w[halfTaps / 2 - 1]);
+        writePoly (halfSample (w));
     }
+    bandHold[0] = highBand (window (bandAge));
+    bandHold[1] = highBand (window (bandAge + 1));
 
     // Resume with the last two stream values a running detector would hold. Zeros here would
     // put a false vertex between 0 and the first loud value: up to 1 dB of needless reduction
     // when the guard is switched on during loud material.
     const float* ring = polyRing + polyPos;
-    x2 = phases > 2 ? interpolate (ring, phases - 2) : ring[polyTaps - 1 - 8];
+    x2 = interpolate (ring, phases - 2);
     x1 = interpolate (ring, phases - 1);
 
     // The quiet count was not kept up while idle: interpolate everything until it is earned again.
@@ -165,7 +197,7 @@ void TruePeakDetector::parabolaStep (float t, float& peak) noexcept
     x1 = t;
 }
 
-void TruePeakDetector::feedPoly (float v, float& peak) noexcept
+void TruePeakDetector::feedPoly (float v, float& peak, float margin, int firstStep) noexcept
 {
     if (std::abs (v) < quietThreshold)
         quietCount = std::min (quietCount + 1, countCap);
@@ -174,7 +206,7 @@ void TruePeakDetector::feedPoly (float v, float& peak) noexcept
 
     writePoly (v);
 
-    if (quietCount > polyTaps - 1)
+    if (margin < quietBandLimit && quietCount > polyTaps - 1)
     {
         // Everything in the ring is well below the ceiling: no interpolation needed.
         peak = std::max (peak, std::abs (v));
@@ -184,29 +216,32 @@ void TruePeakDetector::feedPoly (float v, float& peak) noexcept
     }
 
     const float* ring = polyRing + polyPos; // oldest first
-    parabolaStep (ring[polyTaps - 1 - 8], peak);
+    float t = ring[polyTaps - 1 - 8];
+    parabolaStep (t, peak);
+    peak = std::max (peak, std::abs (t) + margin * bandWeights[firstStep]);
 
     for (int j = 1; j < phases; ++j)
-        parabolaStep (interpolate (ring, j), peak);
+    {
+        t = interpolate (ring, j);
+        parabolaStep (t, peak);
+        peak = std::max (peak, std::abs (t) + margin * bandWeights[firstStep + j]);
+    }
 }
 
 float TruePeakDetector::process (float s) noexcept
 {
+    writeHistory (s);
+
+    const float band = highBand (window (bandAge));
+    const float margin = std::max (band, std::max (bandHold[0], bandHold[1]));
+    bandHold[1] = bandHold[0];
+    bandHold[0] = band;
+
     float peak = 0.0f;
-
-    if (halfStageOn)
-    {
-        writeHistory (s);
-        const float* w = window (0);
-        const float y = halfSample (w);
-        feedPoly (w[halfTaps / 2 - 1], peak);
-        feedPoly (y, peak);
-    }
-    else
-    {
-        feedPoly (s, peak);
-    }
-
+    const float* w = window (0);
+    const float y = halfSample (w);
+    feedPoly (w[halfTaps / 2 - 1], peak, margin, 0);
+    feedPoly (y, peak, margin, phases);
     return peak;
 }
 
@@ -232,23 +267,16 @@ void TruePeakDetector::repairBlockState (ProcessingPath path) noexcept
     // The stream history from the input history, as repairHistory() does for the ring form.
     float* z = blockStream;
     const float* newest = blockInput + blockInputHistory - 1;
-    if (halfStageOn)
+    float y[8 + truepeak::overrun];
+    truepeak::fir (halfKernel, halfTaps, newest - 7 - (halfTaps - 1), y, 8, path);
+    for (int i = 0; i < 8; ++i)
     {
-        float y[8 + truepeak::overrun];
-        truepeak::fir (halfKernel, halfTaps, newest - 7 - (halfTaps - 1), y, 8, path);
-        for (int i = 0; i < 8; ++i)
-        {
-            z[2 * i] = newest[i - 7 - halfTaps / 2];
-            z[2 * i + 1] = y[i];
-        }
-    }
-    else
-    {
-        std::copy (newest - (polyTaps - 1), newest + 1, z);
+        z[2 * i] = newest[i - 7 - halfTaps / 2];
+        z[2 * i + 1] = y[i];
     }
 
     const float* ring = blockStream;
-    x2 = phases > 2 ? dot (polyKernels[phases - 3], ring, polyTaps) : ring[polyTaps - 1 - 8];
+    x2 = dot (polyKernels[phases - 3], ring, polyTaps);
     x1 = dot (polyKernels[phases - 2], ring, polyTaps);
     blockStale = false;
 }
@@ -259,22 +287,16 @@ void TruePeakDetector::processBlock (const float* in, int n, float* peaks, Proce
         repairBlockState (path);
     appendBlockInput (in, n);
 
-    // The stream: two values per input with the half stage (the input 32 old, then the
-    // half-sample point after it), else the input itself.
+    // The stream: two values per input (the input 32 old, then the half-sample point after it).
     float* z = blockStream + blockStreamHistory;
-    int streamLength = n;
-    if (halfStageOn)
-    {
-        const float* x = blockInput + blockInputHistory;
-        truepeak::fir (halfKernel, halfTaps, x - (halfTaps - 1), blockHalf, n, path);
-        const float* rows[] = { x - halfTaps / 2, blockHalf };
-        truepeak::interleave (rows, 2, z, n, path);
-        streamLength = 2 * n;
-    }
-    else
-    {
-        std::copy (in, in + n, z);
-    }
+    const float* x = blockInput + blockInputHistory;
+    truepeak::fir (halfKernel, halfTaps, x - (halfTaps - 1), blockHalf, n, path);
+    const float* halfRows[] = { x - halfTaps / 2, blockHalf };
+    truepeak::interleave (halfRows, 2, z, n, path);
+    const int streamLength = 2 * n;
+
+    // The high band from the input history alone, two earlier values first for the hold.
+    truepeak::fir (bandKernel, halfTaps, x - (halfTaps - 1) - bandAge - 2, blockBand, n + 2, path);
 
     for (int j = 1; j < phases; ++j)
         truepeak::fir (polyKernels[j - 1], polyTaps, z - (polyTaps - 1), blockPhases[j - 1], streamLength, path);
@@ -287,6 +309,16 @@ void TruePeakDetector::processBlock (const float* in, int n, float* peaks, Proce
     truepeak::interleave (rows, phases, steps, streamLength, path);
     const int stepCount = phases * streamLength;
     truepeak::vertexPeaks (steps, blockPeaks, stepCount, path);
+    for (int i = 0; i < n; ++i)
+    {
+        const float b0 = std::abs (blockBand[i + 2]), b1 = std::abs (blockBand[i + 1]), b2 = std::abs (blockBand[i]);
+        const float margin = std::max (b0, std::max (b1, b2));
+        for (int k = 0; k < 2 * phases; ++k)
+        {
+            float& p = blockPeaks[2 * phases * i + k];
+            p = std::max (p, std::abs (steps[2 * phases * i + k]) + margin * bandWeights[k]);
+        }
+    }
     truepeak::groupMax (blockPeaks, stepCount / n, peaks, n, path);
 
     x2 = steps[stepCount - 2];

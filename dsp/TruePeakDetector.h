@@ -6,11 +6,17 @@
 namespace velmor
 {
 
-// Inter-sample peak detector for one channel, in 32-bit float. Up to 100 kHz a half-sample
-// stage doubles the rate and a 4-phase polyphase stage quadruples it again (8× in all);
-// above 100 kHz the polyphase stage alone gives 2×. Between three consecutive oversampled
-// values a parabola estimates the vertex. The detector sees a sample 35 inputs after it
-// arrived (7 above 100 kHz).
+// Inter-sample peak detector for one channel, in 32-bit float. A half-sample stage doubles the
+// rate and a 4-phase polyphase stage quadruples it again (8× in all); between three consecutive
+// oversampled values a parabola estimates the vertex. The detector sees a sample 35 inputs after
+// it arrived.
+//
+// No interpolator of this length follows content in the top few percent below Nyquist, where the
+// waveform between samples can rise well above anything the kernels reconstruct. A high-band
+// estimate bounds that: the magnitude of the input above about 0.48·fs, held over the three
+// samples around the ones being read, is added to the interpolated values (in the share such
+// content can hide between samples), never to the input samples themselves. Below 0.45·fs it is
+// about 50 dB down, so material there reads as before.
 class TruePeakDetector
 {
 public:
@@ -18,8 +24,8 @@ public:
     static constexpr int polyTaps = 16;  // both multiples of 16, for dot()
     static constexpr int maxPhases = 4;
 
-    // Kernels and flags for the rate; fixed-size storage, so nothing is allocated.
-    void prepare (double sampleRate) noexcept;
+    // Kernels; fixed-size storage, so nothing is allocated. They do not depend on the rate.
+    void prepare() noexcept;
     void reset() noexcept;
     void setQuietThreshold (float threshold) noexcept { quietThreshold = threshold; }
 
@@ -32,7 +38,8 @@ public:
     // so detection resumes as if it had never stopped.
     void repairHistory() noexcept;
 
-    bool hasHalfStage() const noexcept { return halfStageOn; }
+    // Input samples of silence after which the detector's windows hold nothing of the past.
+    static constexpr int memoryLength = halfTaps + 32;
 
     // Vector paths: the same detection for a whole block (n ≤ blockChunk) at once, peaks[i]
     // for input i. Always interpolates (no quiet shortcut): below the quiet threshold both
@@ -55,10 +62,13 @@ private:
     // Oldest-first window of halfTaps inputs whose newest is `age` inputs old.
     const float* window (int age) const noexcept;
     float halfSample (const float* w) const noexcept;
+    // |high band| at the input 31 samples older than the window's newest.
+    float highBand (const float* w) const noexcept;
     void writePoly (float v) noexcept;
     // Value at the fraction j/phases past the ring entry 8 steps old (ring oldest first).
     float interpolate (const float* ring, int j) const noexcept;
-    void feedPoly (float v, float& peak) noexcept;
+    // Feeds v; the stream values read are steps firstStep … firstStep + 3 of the input's eight.
+    void feedPoly (float v, float& peak, float margin, int firstStep) noexcept;
     void parabolaStep (float t, float& peak) noexcept;
 
     // Block state: linear histories, the newest values last, and the two newest stream values.
@@ -70,16 +80,23 @@ private:
     float blockInput[blockInputHistory + blockChunk + truepeak::overrun + halfTaps] {};
     float blockStream[blockStreamHistory + 2 * blockChunk + truepeak::overrun + polyTaps] {};
     float blockHalf[blockChunk + truepeak::overrun] {};
+    float blockBand[blockChunk + 2 + truepeak::overrun] {};
     float blockPhases[maxPhases - 1][2 * blockChunk + truepeak::overrun] {};
     float blockSteps[2 + 8 * blockChunk + truepeak::overrun] {};
     float blockPeaks[8 * blockChunk + truepeak::overrun] {};
     bool blockStale = false;
 
-    bool halfStageOn = true;
-    int phases = maxPhases;
+    // The stream values of one input lie between 36 and 35 inputs back; the high band is read
+    // 34, 35 and 36 back. The newest window reaches 3 inputs back for it.
+    static constexpr int bandAge = 3;
+    // Above this margin the quiet shortcut could differ from full interpolation; it is not taken.
+    static constexpr float quietBandLimit = 0.05f;
+    static constexpr int phases = maxPhases;
     int halfPos = 0;
     int polyPos = 0;
     float halfKernel[halfTaps] {};
+    float bandKernel[halfTaps] {};
+    float bandHold[2] {}; // the high band one and two inputs back
     float polyKernels[maxPhases - 1][polyTaps] {};
     float halfRing[2 * historyLength] {};
     float polyRing[2 * polyTaps] {};

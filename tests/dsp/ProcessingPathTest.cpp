@@ -404,16 +404,16 @@ TEST_P (VectorPath, SleepAndWakeAgreeWithTheScalarPath)
 
 TEST_P (VectorPath, BlockTruePeakFormReadsThePeaksOfThePerSampleForm)
 {
-    // The per-sample form without its quiet shortcut (the block form has none); at 48 kHz (half
-    // stage and four phases) and 192 kHz (two phases), across block sizes and an idle stretch.
+    // The per-sample form without its quiet shortcut (the block form has none), across block sizes
+    // and an idle stretch; pink noise at 192 kHz holds far more near Nyquist than at 48 kHz.
     const ProcessingPath path = this->path();
     for (double rate : { 48000.0, 192000.0 })
         {
             const auto s = bench::makePinkNoise (rate, 0.5, 1.5);
             TruePeakDetector perSample, block;
-            perSample.prepare (rate);
+            perSample.prepare();
             perSample.setQuietThreshold (0.0f);
-            block.prepare (rate);
+            block.prepare();
 
             std::vector<float> in ((size_t) s.size()), peaks ((size_t) s.size());
             for (int i = 0; i < s.size(); ++i)

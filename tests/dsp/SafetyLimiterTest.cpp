@@ -151,7 +151,7 @@ TEST (TruePeakDetector, ReadsUnitSinesWithinItsRipple)
         for (double f : { 1000.0, 5000.0, 10000.0, 16000.0, 20000.0 })
         {
             TruePeakDetector d;
-            d.prepare (fs);
+            d.prepare();
             float peak = 0.0f;
             const auto x = sine (f, 1.0, fs, 8000, 0.3);
             for (size_t i = 0; i < x.size(); ++i)
