@@ -36,10 +36,11 @@ double besselI0 (double x) noexcept
 constexpr double bandCutoff = 0.48;
 constexpr double bandBeta = 5.0;
 
-// The share of the high band that samples can hide at the eight stream positions of an input,
-// k/8 of the way to the next: a component at Nyquist in quadrature is 0 at every sample and
-// sin(π·k/8) of its amplitude in between. Inputs themselves are exact and get none.
-constexpr float bandWeights[8] = { 0.0f, 0.38268343f, 0.70710678f, 0.92387953f, 1.0f, 0.92387953f, 0.70710678f, 0.38268343f };
+// The share of the high band added at the eight stream positions of an input, k/8 of the way to
+// the next. Inputs themselves are exact and get none; the values beside them get half, as the
+// waveform there cannot stray far from the sample (a component at Nyquist in quadrature is
+// sin(π/8) = 0.38 of its amplitude there), which keeps a lone over exactly at the ceiling.
+constexpr float bandWeights[8] = { 0.0f, 0.5f, 1.25f, 1.25f, 1.25f, 1.25f, 1.25f, 0.5f };
 } // namespace
 
 float TruePeakDetector::dot (const float* a, const float* b, int n) noexcept
@@ -106,7 +107,7 @@ void TruePeakDetector::reset() noexcept
     std::fill (std::begin (halfRing), std::end (halfRing), 0.0f);
     std::fill (std::begin (polyRing), std::end (polyRing), 0.0f);
     x1 = x2 = 0.0f;
-    bandHold[0] = bandHold[1] = 0.0f;
+    std::fill (std::begin (bandHold), std::end (bandHold), 0.0f);
     halfPos = polyPos = 0;
     quietCount = 0;
     std::fill (std::begin (blockInput), std::end (blockInput), 0.0f);
@@ -160,8 +161,8 @@ void TruePeakDetector::repairHistory() noexcept
         writePoly (w[halfTaps / 2 - 1]);
         writePoly (halfSample (w));
     }
-    bandHold[0] = highBand (window (bandAge));
-    bandHold[1] = highBand (window (bandAge + 1));
+    for (int k = 0; k < bandHoldLength - 1; ++k)
+        bandHold[k] = highBand (window (bandAge + k));
 
     // Resume with the last two stream values a running detector would hold. Zeros here would
     // put a false vertex between 0 and the first loud value: up to 1 dB of needless reduction
@@ -233,9 +234,12 @@ float TruePeakDetector::process (float s) noexcept
     writeHistory (s);
 
     const float band = highBand (window (bandAge));
-    const float margin = std::max (band, std::max (bandHold[0], bandHold[1]));
-    bandHold[1] = bandHold[0];
-    bandHold[0] = band;
+    float margin = band;
+    for (int k = bandHoldLength - 2; k >= 0; --k)
+    {
+        margin = std::max (margin, bandHold[k]);
+        bandHold[k] = k > 0 ? bandHold[k - 1] : band;
+    }
 
     float peak = 0.0f;
     const float* w = window (0);
@@ -295,8 +299,9 @@ void TruePeakDetector::processBlock (const float* in, int n, float* peaks, Proce
     truepeak::interleave (halfRows, 2, z, n, path);
     const int streamLength = 2 * n;
 
-    // The high band from the input history alone, two earlier values first for the hold.
-    truepeak::fir (bandKernel, halfTaps, x - (halfTaps - 1) - bandAge - 2, blockBand, n + 2, path);
+    // The high band from the input history alone, the hold's earlier values first.
+    truepeak::fir (bandKernel, halfTaps, x - (halfTaps - 1) - bandAge - (bandHoldLength - 1), blockBand,
+                   n + bandHoldLength - 1, path);
 
     for (int j = 1; j < phases; ++j)
         truepeak::fir (polyKernels[j - 1], polyTaps, z - (polyTaps - 1), blockPhases[j - 1], streamLength, path);
@@ -311,8 +316,9 @@ void TruePeakDetector::processBlock (const float* in, int n, float* peaks, Proce
     truepeak::vertexPeaks (steps, blockPeaks, stepCount, path);
     for (int i = 0; i < n; ++i)
     {
-        const float b0 = std::abs (blockBand[i + 2]), b1 = std::abs (blockBand[i + 1]), b2 = std::abs (blockBand[i]);
-        const float margin = std::max (b0, std::max (b1, b2));
+        float margin = std::abs (blockBand[i + bandHoldLength - 1]);
+        for (int k = bandHoldLength - 2; k >= 0; --k)
+            margin = std::max (margin, std::abs (blockBand[i + k]));
         for (int k = 0; k < 2 * phases; ++k)
         {
             float& p = blockPeaks[2 * phases * i + k];

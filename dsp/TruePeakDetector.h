@@ -13,7 +13,7 @@ namespace velmor
 //
 // No interpolator of this length follows content in the top few percent below Nyquist, where the
 // waveform between samples can rise well above anything the kernels reconstruct. A high-band
-// estimate bounds that: the magnitude of the input above about 0.48·fs, held over the three
+// estimate bounds that: the magnitude of the input above about 0.48·fs, held over the six
 // samples around the ones being read, is added to the interpolated values (in the share such
 // content can hide between samples), never to the input samples themselves. Below 0.45·fs it is
 // about 50 dB down, so material there reads as before.
@@ -54,6 +54,10 @@ public:
     static float dot (const float* a, const float* b, int n) noexcept;
 
 private:
+    // The stream values of one input lie between 36 and 35 inputs back; the high band is held over
+    // the inputs 33 to 38 back, so the newest window for it ends 2 inputs back.
+    static constexpr int bandHoldLength = 6;
+    static constexpr int bandAge = 35 - (halfTaps / 2 - 1) - bandHoldLength / 2 + 1;
     // Input history kept a few samples longer than the half-sample window so that the
     // repair can recompute the last eight windows from real values.
     static constexpr int historyLength = halfTaps + 8;
@@ -80,15 +84,12 @@ private:
     float blockInput[blockInputHistory + blockChunk + truepeak::overrun + halfTaps] {};
     float blockStream[blockStreamHistory + 2 * blockChunk + truepeak::overrun + polyTaps] {};
     float blockHalf[blockChunk + truepeak::overrun] {};
-    float blockBand[blockChunk + 2 + truepeak::overrun] {};
+    float blockBand[blockChunk + bandHoldLength - 1 + truepeak::overrun] {};
     float blockPhases[maxPhases - 1][2 * blockChunk + truepeak::overrun] {};
     float blockSteps[2 + 8 * blockChunk + truepeak::overrun] {};
     float blockPeaks[8 * blockChunk + truepeak::overrun] {};
     bool blockStale = false;
 
-    // The stream values of one input lie between 36 and 35 inputs back; the high band is read
-    // 34, 35 and 36 back. The newest window reaches 3 inputs back for it.
-    static constexpr int bandAge = 3;
     // Above this margin the quiet shortcut could differ from full interpolation; it is not taken.
     static constexpr float quietBandLimit = 0.05f;
     static constexpr int phases = maxPhases;
@@ -96,7 +97,7 @@ private:
     int polyPos = 0;
     float halfKernel[halfTaps] {};
     float bandKernel[halfTaps] {};
-    float bandHold[2] {}; // the high band one and two inputs back
+    float bandHold[bandHoldLength - 1] {}; // the high band 1 … bandHoldLength − 1 inputs back
     float polyKernels[maxPhases - 1][polyTaps] {};
     float halfRing[2 * historyLength] {};
     float polyRing[2 * polyTaps] {};
