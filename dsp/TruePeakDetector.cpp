@@ -37,9 +37,10 @@ constexpr double bandCutoff = 0.48;
 constexpr double bandBeta = 5.0;
 
 // The share of the high band added at the eight stream positions of an input, k/8 of the way to
-// the next. Inputs themselves are exact and get none; the values beside them get half, as the
-// waveform there cannot stray far from the sample (a component at Nyquist in quadrature is
-// sin(π/8) = 0.38 of its amplitude there), which keeps a lone over exactly at the ceiling.
+// the next. Inputs themselves are exact and get none. The values beside them get half, as the
+// waveform there cannot stray far from the sample (a component at Nyquist in quadrature reaches
+// sin(π/8) = 0.38 of its amplitude there), which keeps a lone over exactly at the ceiling; the
+// rest get a quarter more than the estimate, measured to hold dense noise within 0.01 dB.
 constexpr float bandWeights[8] = { 0.0f, 0.5f, 1.25f, 1.25f, 1.25f, 1.25f, 1.25f, 0.5f };
 } // namespace
 
