@@ -315,18 +315,8 @@ void TruePeakDetector::processBlock (const float* in, int n, float* peaks, Proce
     truepeak::interleave (rows, phases, steps, streamLength, path);
     const int stepCount = phases * streamLength;
     truepeak::vertexPeaks (steps, blockPeaks, stepCount, path);
-    for (int i = 0; i < n; ++i)
-    {
-        float margin = std::abs (blockBand[i + bandHoldLength - 1]);
-        for (int k = bandHoldLength - 2; k >= 0; --k)
-            margin = std::max (margin, std::abs (blockBand[i + k]));
-        for (int k = 0; k < 2 * phases; ++k)
-        {
-            float& p = blockPeaks[2 * phases * i + k];
-            p = std::max (p, std::abs (steps[2 * phases * i + k]) + margin * bandWeights[k]);
-        }
-    }
-    truepeak::groupMax (blockPeaks, stepCount / n, peaks, n, path);
+    truepeak::slidingMaxAbs (blockBand, bandHoldLength, blockMargins, n, path);
+    truepeak::marginPeaks (steps, blockPeaks, blockMargins, bandWeights, peaks, n, path);
 
     x2 = steps[stepCount - 2];
     x1 = steps[stepCount - 1];

@@ -85,6 +85,7 @@ private:
     float blockStream[blockStreamHistory + 2 * blockChunk + truepeak::overrun + polyTaps] {};
     float blockHalf[blockChunk + truepeak::overrun] {};
     float blockBand[blockChunk + bandHoldLength - 1 + truepeak::overrun] {};
+    float blockMargins[blockChunk + truepeak::overrun] {};
     float blockPhases[maxPhases - 1][2 * blockChunk + truepeak::overrun] {};
     float blockSteps[2 + 8 * blockChunk + truepeak::overrun] {};
     float blockPeaks[8 * blockChunk + truepeak::overrun] {};

@@ -22,7 +22,13 @@ void vertexPeaks (const float* s, float* out, int count, ProcessingPath path) no
 // out[k·lanes + j] = rows[j][k] for k < count and j < lanes (2 or 4): time order from phases.
 void interleave (const float* const* rows, int lanes, float* out, int count, ProcessingPath path) noexcept;
 
-// out[i] = the largest of in[i·size … i·size + size − 1], size 2 or 8.
-void groupMax (const float* in, int size, float* out, int groups, ProcessingPath path) noexcept;
+// out[i] = the largest of |in[i]| … |in[i + span − 1]|, for i < count. Reads in up to
+// count + overrun + span − 2 and writes out up to count + overrun − 1.
+void slidingMaxAbs (const float* in, int span, float* out, int count, ProcessingPath path) noexcept;
+
+// The peak of each input i < count from its eight stream values: out[i] = the largest over k of
+// vertex[8i + k] and |steps[8i + k]| + margins[i]·weights[k].
+void marginPeaks (const float* steps, const float* vertex, const float* margins, const float* weights, float* out,
+                  int count, ProcessingPath path) noexcept;
 
 } // namespace velmor::truepeak
