@@ -295,14 +295,14 @@ void TruePeakDetector::processBlock (const float* in, int n, float* peaks, Proce
     // The stream: two values per input (the input 32 old, then the half-sample point after it).
     float* z = blockStream + blockStreamHistory;
     const float* x = blockInput + blockInputHistory;
-    truepeak::fir (halfKernel, halfTaps, x - (halfTaps - 1), blockHalf, n, path);
-    const float* halfRows[] = { x - halfTaps / 2, blockHalf };
+    // With it, in one pass over the input, the high band: its window for input i ends bandAge
+    // inputs back, and the hold needs bandHoldLength − 1 earlier values, so the pass starts
+    // bandLead inputs early and the half-sample values begin at blockHalf[bandLead].
+    constexpr int bandLead = bandAge + bandHoldLength - 1;
+    truepeak::fir2 (halfKernel, bandKernel, halfTaps, x - (halfTaps - 1) - bandLead, blockHalf, blockBand, n + bandLead, path);
+    const float* halfRows[] = { x - halfTaps / 2, blockHalf + bandLead };
     truepeak::interleave (halfRows, 2, z, n, path);
     const int streamLength = 2 * n;
-
-    // The high band from the input history alone, the hold's earlier values first.
-    truepeak::fir (bandKernel, halfTaps, x - (halfTaps - 1) - bandAge - (bandHoldLength - 1), blockBand,
-                   n + bandHoldLength - 1, path);
 
     for (int j = 1; j < phases; ++j)
         truepeak::fir (polyKernels[j - 1], polyTaps, z - (polyTaps - 1), blockPhases[j - 1], streamLength, path);

@@ -83,8 +83,8 @@ private:
     void repairBlockState (ProcessingPath path) noexcept;
     float blockInput[blockInputHistory + blockChunk + truepeak::overrun + halfTaps] {};
     float blockStream[blockStreamHistory + 2 * blockChunk + truepeak::overrun + polyTaps] {};
-    float blockHalf[blockChunk + truepeak::overrun] {};
-    float blockBand[blockChunk + bandHoldLength - 1 + truepeak::overrun] {};
+    float blockHalf[blockChunk + bandAge + bandHoldLength - 1 + truepeak::overrun] {};
+    float blockBand[blockChunk + bandAge + bandHoldLength - 1 + truepeak::overrun] {};
     float blockMargins[blockChunk + truepeak::overrun] {};
     float blockPhases[maxPhases - 1][2 * blockChunk + truepeak::overrun] {};
     float blockSteps[2 + 8 * blockChunk + truepeak::overrun] {};

@@ -62,6 +62,71 @@ namespace
         }
     }
 
+    void fir2Sse2 (const float* ha, const float* hb, int taps, const float* x, float* ya, float* yb, int count) noexcept
+    {
+        for (int i = 0; i < count; i += 16)
+        {
+            __m128 a0 = _mm_setzero_ps(), a1 = _mm_setzero_ps(), a2 = _mm_setzero_ps(), a3 = _mm_setzero_ps();
+            __m128 b0 = _mm_setzero_ps(), b1 = _mm_setzero_ps(), b2 = _mm_setzero_ps(), b3 = _mm_setzero_ps();
+            const float* xi = x + i;
+            for (int k = 0; k < taps; ++k)
+            {
+                const __m128 ka = _mm_set1_ps (ha[k]), kb = _mm_set1_ps (hb[k]);
+                const __m128 x0 = _mm_loadu_ps (xi + k), x1 = _mm_loadu_ps (xi + k + 4);
+                const __m128 x2 = _mm_loadu_ps (xi + k + 8), x3 = _mm_loadu_ps (xi + k + 12);
+                a0 = _mm_add_ps (a0, _mm_mul_ps (ka, x0));
+                a1 = _mm_add_ps (a1, _mm_mul_ps (ka, x1));
+                a2 = _mm_add_ps (a2, _mm_mul_ps (ka, x2));
+                a3 = _mm_add_ps (a3, _mm_mul_ps (ka, x3));
+                b0 = _mm_add_ps (b0, _mm_mul_ps (kb, x0));
+                b1 = _mm_add_ps (b1, _mm_mul_ps (kb, x1));
+                b2 = _mm_add_ps (b2, _mm_mul_ps (kb, x2));
+                b3 = _mm_add_ps (b3, _mm_mul_ps (kb, x3));
+            }
+            _mm_storeu_ps (ya + i, a0);
+            _mm_storeu_ps (ya + i + 4, a1);
+            _mm_storeu_ps (ya + i + 8, a2);
+            _mm_storeu_ps (ya + i + 12, a3);
+            _mm_storeu_ps (yb + i, b0);
+            _mm_storeu_ps (yb + i + 4, b1);
+            _mm_storeu_ps (yb + i + 8, b2);
+            _mm_storeu_ps (yb + i + 12, b3);
+        }
+    }
+
+    __attribute__ ((target ("avx2,fma"))) void fir2Avx2 (const float* ha, const float* hb, int taps, const float* x, float* ya,
+                                                         float* yb, int count) noexcept
+    {
+        for (int i = 0; i < count; i += 32)
+        {
+            __m256 a0 = _mm256_setzero_ps(), a1 = _mm256_setzero_ps(), a2 = _mm256_setzero_ps(), a3 = _mm256_setzero_ps();
+            __m256 b0 = _mm256_setzero_ps(), b1 = _mm256_setzero_ps(), b2 = _mm256_setzero_ps(), b3 = _mm256_setzero_ps();
+            const float* xi = x + i;
+            for (int k = 0; k < taps; ++k)
+            {
+                const __m256 ka = _mm256_set1_ps (ha[k]), kb = _mm256_set1_ps (hb[k]);
+                const __m256 x0 = _mm256_loadu_ps (xi + k), x1 = _mm256_loadu_ps (xi + k + 8);
+                const __m256 x2 = _mm256_loadu_ps (xi + k + 16), x3 = _mm256_loadu_ps (xi + k + 24);
+                a0 = _mm256_fmadd_ps (ka, x0, a0);
+                a1 = _mm256_fmadd_ps (ka, x1, a1);
+                a2 = _mm256_fmadd_ps (ka, x2, a2);
+                a3 = _mm256_fmadd_ps (ka, x3, a3);
+                b0 = _mm256_fmadd_ps (kb, x0, b0);
+                b1 = _mm256_fmadd_ps (kb, x1, b1);
+                b2 = _mm256_fmadd_ps (kb, x2, b2);
+                b3 = _mm256_fmadd_ps (kb, x3, b3);
+            }
+            _mm256_storeu_ps (ya + i, a0);
+            _mm256_storeu_ps (ya + i + 8, a1);
+            _mm256_storeu_ps (ya + i + 16, a2);
+            _mm256_storeu_ps (ya + i + 24, a3);
+            _mm256_storeu_ps (yb + i, b0);
+            _mm256_storeu_ps (yb + i + 8, b1);
+            _mm256_storeu_ps (yb + i + 16, b2);
+            _mm256_storeu_ps (yb + i + 24, b3);
+        }
+    }
+
     void vertexPeaksSse2 (const float* s, float* out, int count) noexcept
     {
         const __m128 signMask = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
@@ -277,6 +342,19 @@ void fir (const float* h, int taps, const float* x, float* y, int count, Process
         return firSse2 (h, taps, x, y, count);
 #endif
     firPortable (h, taps, x, y, count);
+}
+
+void fir2 (const float* a, const float* b, int taps, const float* x, float* ya, float* yb, int count,
+           ProcessingPath path) noexcept
+{
+#if VELMOR_X86
+    if (path == ProcessingPath::avx2)
+        return fir2Avx2 (a, b, taps, x, ya, yb, count);
+    if (path == ProcessingPath::sse2)
+        return fir2Sse2 (a, b, taps, x, ya, yb, count);
+#endif
+    firPortable (a, taps, x, ya, count);
+    firPortable (b, taps, x, yb, count);
 }
 
 void vertexPeaks (const float* s, float* out, int count, ProcessingPath path) noexcept

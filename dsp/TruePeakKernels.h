@@ -14,6 +14,11 @@ constexpr int overrun = 32;
 // index count + overrun + taps − 2 and writes y up to count + overrun − 1.
 void fir (const float* h, int taps, const float* x, float* y, int count, ProcessingPath path) noexcept;
 
+// Two kernels of the same length over the same input: ya[i] = Σ a[k]·x[i + k] and yb[i] = Σ b[k]·x[i + k],
+// each as fir() computes it, with the input read once. Same reach and overrun as fir().
+void fir2 (const float* a, const float* b, int taps, const float* x, float* ya, float* yb, int count,
+           ProcessingPath path) noexcept;
+
 // For each stream value s[k], k < count (s[-2] and s[-1] readable): the larger of |s[k]| and,
 // where s[k−1] has the largest magnitude of the three, the vertex of the parabola through
 // s[k−2], s[k−1], s[k]. Writes out up to count + overrun − 1.
