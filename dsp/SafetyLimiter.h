@@ -31,7 +31,7 @@ public:
     void configure (const Settings&) noexcept {}
     void reset() noexcept;
     // Delays (and limits) a block in place; returns the smallest gain applied (linear, ≤ 1). The
-    // scalar path detects sample by sample, the vector paths a chunk at a time.
+    // detectors run a chunk at a time, on every path.
     double processBlock (double* left, double* right, int n, bool bypass) noexcept;
     // A gain as the meters show it: dB, 0 when nothing is reduced.
     static double gainToDb (double gain) noexcept;
@@ -55,7 +55,7 @@ private:
     // The computer's gain for a required gain, and the unity run it leaves.
     double computeGain (double required, bool atUnity) noexcept;
     bool chunkFitsUnderCeiling (int n) const noexcept;
-    // The gain for sample i of the chunk, detecting it now on the scalar path.
+    // The gain for sample i of the chunk, from its detected peaks.
     double sampleGain (double left, double right, int i, bool bypass) noexcept;
 
     ProcessingPath path = ProcessingPath::scalar;
@@ -65,7 +65,6 @@ private:
     int detectorDelay = 35;
     int quietRun = 0;
     int unityRun = 0;
-    bool detectorsStale = false;
     bool computerIdle = true;
     bool lastIdle = false;
     bool idlePathEnabled = true;

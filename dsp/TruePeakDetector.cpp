@@ -10,7 +10,6 @@ namespace velmor
 
 namespace
 {
-constexpr int countCap = 1 << 30;
 
 double sinc (double u) noexcept
 {
@@ -43,20 +42,6 @@ constexpr double bandBeta = 5.0;
 // rest get a quarter more than the estimate, measured to hold dense noise within 0.01 dB.
 constexpr float bandWeights[8] = { 0.0f, 0.5f, 1.25f, 1.25f, 1.25f, 1.25f, 1.25f, 0.5f };
 } // namespace
-
-float TruePeakDetector::dot (const float* a, const float* b, int n) noexcept
-{
-    // Sixteen running sums keep the adds independent (the compiler may run them as four vectors
-    // of four lanes, in the same order), so every platform reads the same peaks.
-    float acc[16] {};
-    for (int i = 0; i < n; i += 16)
-        for (int k = 0; k < 16; ++k)
-            acc[k] += a[i + k] * b[i + k];
-    float lane[4];
-    for (int l = 0; l < 4; ++l)
-        lane[l] = (acc[l] + acc[4 + l]) + (acc[8 + l] + acc[12 + l]);
-    return (lane[0] + lane[2]) + (lane[1] + lane[3]);
-}
 
 void TruePeakDetector::prepare() noexcept
 {
@@ -95,7 +80,7 @@ void TruePeakDetector::prepare() noexcept
             c[m] = sinc (u) * (0.5 + 0.5 * std::cos (pi * u / 9.0));
             total += c[m];
         }
-        // Reversed so that the table runs over the ring oldest first.
+        // Reversed so that the table runs over the stream oldest first.
         for (int m = 0; m < polyTaps; ++m)
             table[polyTaps - 1 - m] = static_cast<float> (c[m] / total);
     }
@@ -105,159 +90,20 @@ void TruePeakDetector::prepare() noexcept
 
 void TruePeakDetector::reset() noexcept
 {
-    std::fill (std::begin (halfRing), std::end (halfRing), 0.0f);
-    std::fill (std::begin (polyRing), std::end (polyRing), 0.0f);
-    x1 = x2 = 0.0f;
-    std::fill (std::begin (bandHold), std::end (bandHold), 0.0f);
-    halfPos = polyPos = 0;
-    quietCount = 0;
     std::fill (std::begin (blockInput), std::end (blockInput), 0.0f);
     std::fill (std::begin (blockStream), std::end (blockStream), 0.0f);
+    x1 = x2 = 0.0f;
     blockStale = false;
-}
-
-void TruePeakDetector::writeHistory (float s) noexcept
-{
-    halfRing[halfPos] = s;
-    halfRing[halfPos + historyLength] = s;
-    if (++halfPos == historyLength)
-        halfPos = 0;
-}
-
-const float* TruePeakDetector::window (int age) const noexcept
-{
-    // halfPos is the oldest entry; the newest sits at halfPos + historyLength − 1.
-    return halfRing + halfPos + historyLength - halfTaps - age;
-}
-
-float TruePeakDetector::halfSample (const float* w) const noexcept
-{
-    return dot (halfKernel, w, halfTaps);
-}
-
-float TruePeakDetector::highBand (const float* w) const noexcept
-{
-    return std::abs (dot (bandKernel, w, halfTaps));
-}
-
-void TruePeakDetector::writePoly (float v) noexcept
-{
-    polyRing[polyPos] = v;
-    polyRing[polyPos + polyTaps] = v;
-    if (++polyPos == polyTaps)
-        polyPos = 0;
-}
-
-void TruePeakDetector::pushHistory (float s) noexcept
-{
-    writeHistory (s);
-}
-
-void TruePeakDetector::repairHistory() noexcept
-{
-    // The last eight windows refill the 16-value polyphase ring exactly.
-    for (int age = 7; age >= 0; --age)
-    {
-        const float* w = window (age);
-        writePoly (w[halfTaps / 2 - 1]);
-        writePoly (halfSample (w));
-    }
-    for (int k = 0; k < bandHoldLength - 1; ++k)
-        bandHold[k] = highBand (window (bandAge + k));
-
-    // Resume with the last two stream values a running detector would hold. Zeros here would
-    // put a false vertex between 0 and the first loud value: up to 1 dB of needless reduction
-    // when the guard is switched on during loud material.
-    const float* ring = polyRing + polyPos;
-    x2 = interpolate (ring, phases - 2);
-    x1 = interpolate (ring, phases - 1);
-
-    // The quiet count was not kept up while idle: interpolate everything until it is earned again.
-    quietCount = 0;
-}
-
-float TruePeakDetector::interpolate (const float* ring, int j) const noexcept
-{
-    return dot (polyKernels[j - 1], ring, polyTaps);
-}
-
-void TruePeakDetector::parabolaStep (float t, float& peak) noexcept
-{
-    const float a1 = std::abs (x1);
-    if (a1 >= std::abs (x2) && a1 >= std::abs (t))
-    {
-        const float e = x2 - 2.0f * x1 + t;
-        if (e != 0.0f)
-        {
-            const float d = t - x2;
-            peak = std::max (peak, std::abs (x1 - d * d / (8.0f * e)));
-        }
-    }
-
-    peak = std::max (peak, std::abs (t));
-    x2 = x1;
-    x1 = t;
-}
-
-void TruePeakDetector::feedPoly (float v, float& peak, float margin, int firstStep) noexcept
-{
-    if (std::abs (v) < quietThreshold)
-        quietCount = std::min (quietCount + 1, countCap);
-    else
-        quietCount = 0;
-
-    writePoly (v);
-
-    if (margin < quietBandLimit && quietCount > polyTaps - 1)
-    {
-        // Everything in the ring is well below the ceiling: no interpolation needed.
-        peak = std::max (peak, std::abs (v));
-        x2 = x1;
-        x1 = v;
-        return;
-    }
-
-    const float* ring = polyRing + polyPos; // oldest first
-    float t = ring[polyTaps - 1 - 8];
-    parabolaStep (t, peak);
-    peak = std::max (peak, std::abs (t) + margin * bandWeights[firstStep]);
-
-    for (int j = 1; j < phases; ++j)
-    {
-        t = interpolate (ring, j);
-        parabolaStep (t, peak);
-        peak = std::max (peak, std::abs (t) + margin * bandWeights[firstStep + j]);
-    }
-}
-
-float TruePeakDetector::process (float s) noexcept
-{
-    writeHistory (s);
-
-    const float band = highBand (window (bandAge));
-    float margin = band;
-    for (int k = bandHoldLength - 2; k >= 0; --k)
-    {
-        margin = std::max (margin, bandHold[k]);
-        bandHold[k] = k > 0 ? bandHold[k - 1] : band;
-    }
-
-    float peak = 0.0f;
-    const float* w = window (0);
-    const float y = halfSample (w);
-    feedPoly (w[halfTaps / 2 - 1], peak, margin, 0);
-    feedPoly (y, peak, margin, phases);
-    return peak;
 }
 
 void TruePeakDetector::appendBlockInput (const float* in, int n) noexcept
 {
-    std::copy (in, in + n, blockInput + blockInputHistory);
+    std::copy (in, in + n, blockInput + inputHistory);
 }
 
 void TruePeakDetector::shiftBlockInput (int n) noexcept
 {
-    std::copy (blockInput + n, blockInput + n + blockInputHistory, blockInput);
+    std::copy (blockInput + n, blockInput + n + inputHistory, blockInput);
 }
 
 void TruePeakDetector::pushHistoryBlock (const float* in, int n) noexcept
@@ -269,9 +115,10 @@ void TruePeakDetector::pushHistoryBlock (const float* in, int n) noexcept
 
 void TruePeakDetector::repairBlockState (ProcessingPath path) noexcept
 {
-    // The stream history from the input history, as repairHistory() does for the ring form.
+    // The last eight inputs' stream values from the input history, as a running detector would
+    // hold them, and its last two oversampled values, each sum in the order processBlock takes.
     float* z = blockStream;
-    const float* newest = blockInput + blockInputHistory - 1;
+    const float* newest = blockInput + inputHistory - 1;
     float y[8 + truepeak::overrun];
     truepeak::fir (halfKernel, halfTaps, newest - 7 - (halfTaps - 1), y, 8, path);
     for (int i = 0; i < 8; ++i)
@@ -280,9 +127,11 @@ void TruePeakDetector::repairBlockState (ProcessingPath path) noexcept
         z[2 * i + 1] = y[i];
     }
 
-    const float* ring = blockStream;
-    x2 = dot (polyKernels[phases - 3], ring, polyTaps);
-    x1 = dot (polyKernels[phases - 2], ring, polyTaps);
+    float last[1 + truepeak::overrun];
+    truepeak::fir (polyKernels[phases - 3], polyTaps, blockStream, last, 1, path);
+    x2 = last[0];
+    truepeak::fir (polyKernels[phases - 2], polyTaps, blockStream, last, 1, path);
+    x1 = last[0];
     blockStale = false;
 }
 
@@ -293,8 +142,8 @@ void TruePeakDetector::processBlock (const float* in, int n, float* peaks, Proce
     appendBlockInput (in, n);
 
     // The stream: two values per input (the input 32 old, then the half-sample point after it).
-    float* z = blockStream + blockStreamHistory;
-    const float* x = blockInput + blockInputHistory;
+    float* z = blockStream + streamHistory;
+    const float* x = blockInput + inputHistory;
     // With it, in one pass over the input, the high band: its window for input i ends bandAge
     // inputs back, and the hold needs bandHoldLength − 1 earlier values, so the pass starts
     // bandLead inputs early and the half-sample values begin at blockHalf[bandLead].
@@ -321,7 +170,7 @@ void TruePeakDetector::processBlock (const float* in, int n, float* peaks, Proce
     x2 = steps[stepCount - 2];
     x1 = steps[stepCount - 1];
     shiftBlockInput (n);
-    std::copy (blockStream + streamLength, blockStream + streamLength + blockStreamHistory, blockStream);
+    std::copy (blockStream + streamLength, blockStream + streamLength + streamHistory, blockStream);
 }
 
 } // namespace velmor

@@ -255,14 +255,18 @@ namespace
 
 #endif
 
+    // Eight outputs at a time, each summed tap by tap: independent sums the compiler may keep in
+    // vector registers, with every output's order the plain one.
     void firPortable (const float* h, int taps, const float* x, float* y, int count) noexcept
     {
-        for (int i = 0; i < count; ++i)
+        for (int i = 0; i < count; i += 8)
         {
-            float acc = 0.0f;
+            float acc[8] {};
             for (int k = 0; k < taps; ++k)
-                acc += h[k] * x[i + k];
-            y[i] = acc;
+                for (int j = 0; j < 8; ++j)
+                    acc[j] += h[k] * x[i + j + k];
+            for (int j = 0; j < 8; ++j)
+                y[i + j] = acc[j];
         }
     }
 

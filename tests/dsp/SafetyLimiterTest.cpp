@@ -151,15 +151,11 @@ double detectorReadingDb (double f, double fs)
 {
     TruePeakDetector d;
     d.prepare();
-    float peak = 0.0f;
-    const auto x = sine (f, 1.0, fs, 8000, 0.3);
-    for (size_t i = 0; i < x.size(); ++i)
-    {
-        const float p = d.process (static_cast<float> (x[i]));
-        if (i > 200)
-            peak = std::max (peak, p);
-    }
-    return toDb (peak);
+    const auto x = sine (f, 1.0, fs, 8192, 0.3);
+    std::vector<float> in (x.begin(), x.end()), peaks (x.size());
+    for (size_t start = 0; start < in.size(); start += TruePeakDetector::blockChunk)
+        d.processBlock (in.data() + start, TruePeakDetector::blockChunk, peaks.data() + start, specAt (fs).path);
+    return toDb (*std::max_element (peaks.begin() + 256, peaks.end()));
 }
 
 // Frequencies from 20 Hz to 0.45·fs, a 1/perOctave of an octave apart, with 0.45·fs itself.
