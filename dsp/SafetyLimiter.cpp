@@ -10,17 +10,20 @@ namespace velmor
 
 int SafetyLimiter::lookaheadSamples (double sr) noexcept
 {
-    return 2 * std::max (nearestInt (0.00075 * sr), 4);
+    return latencySamples (sr) - detectorDelaySamples (sr);
 }
 
-int SafetyLimiter::detectorDelaySamples (double sr) noexcept
+int SafetyLimiter::detectorDelaySamples (double) noexcept
 {
-    return sr <= 100000.0 ? 35 : 7;
+    return 35;
 }
 
 int SafetyLimiter::latencySamples (double sr) noexcept
 {
-    return lookaheadSamples (sr) + detectorDelaySamples (sr);
+    // 2·max(nearest(0.00075·sr), 4) of look-ahead plus the detector's 35 samples; above 100 kHz
+    // the detector once took 7 and the look-ahead the rest, and the latency hosts know stays.
+    const int ramp = 2 * std::max (nearestInt (0.00075 * sr), 4);
+    return ramp + (sr <= 100000.0 ? 35 : 7);
 }
 
 void SafetyLimiter::prepare (const PrepareSpec& spec)
@@ -31,7 +34,7 @@ void SafetyLimiter::prepare (const PrepareSpec& spec)
     detectorDelay = detectorDelaySamples (sr);
 
     for (auto& d : detectors)
-        d.prepare (sr);
+        d.prepare();
 
     const auto length = static_cast<size_t> (lookahead + detectorDelay + TruePeakDetector::blockChunk);
     delayL.assign (length, 0.0);
@@ -39,8 +42,6 @@ void SafetyLimiter::prepare (const PrepareSpec& spec)
     computer.prepare (lookahead);
 
     ceiling = 1.0;
-    for (auto& d : detectors)
-        d.setQuietThreshold (static_cast<float> (0.75 * ceiling));
 
     releaseCoeff = 1.0 - std::exp (-1.0 / (0.1 * sr));
     computer.setReleaseCoefficient (releaseCoeff);
@@ -57,7 +58,6 @@ void SafetyLimiter::reset() noexcept
     computer.reset();
     quietRun = 0;
     unityRun = 0;
-    detectorsStale = false;
     computerIdle = true;
     lastIdle = false;
 }
@@ -80,11 +80,6 @@ void SafetyLimiter::updateQuietRun (double left, double right) noexcept
         quietRun = std::min (quietRun + 1, runCap);
 }
 
-int SafetyLimiter::quietNeeded() const noexcept
-{
-    // Quiet long enough for everything in the detectors' windows to be quiet too.
-    return (detectors[0].hasHalfStage() ? TruePeakDetector::halfTaps : 0) + 32;
-}
 
 double SafetyLimiter::computeGain (double required, bool atUnity) noexcept
 {
@@ -119,33 +114,12 @@ inline double SafetyLimiter::sampleGain (double left, double right, int i, bool 
     if (lastIdle)
     {
         idleComputer();
-        if (path == ProcessingPath::scalar)
-        {
-            detectorsStale = true;
-            detectors[0].pushHistory (static_cast<float> (left));
-            detectors[1].pushHistory (static_cast<float> (right));
-        }
         return 1.0;
     }
 
-    double peakL, peakR;
-    if (path == ProcessingPath::scalar)
-    {
-        if (detectorsStale)
-        {
-            for (auto& d : detectors)
-                d.repairHistory();
-            detectorsStale = false;
-        }
-        peakL = detectors[0].process (static_cast<float> (left));
-        peakR = detectors[1].process (static_cast<float> (right));
-    }
-    else
-    {
-        // Quiet, the peaks stay under the ceiling (and a chunk left undetected is quiet throughout).
-        peakL = quiet ? 0.0 : chunkPeaks[0][i];
-        peakR = quiet ? 0.0 : chunkPeaks[1][i];
-    }
+    // Quiet, the peaks stay under the ceiling (and a chunk left undetected is quiet throughout).
+    const double peakL = quiet ? 0.0 : chunkPeaks[0][i];
+    const double peakR = quiet ? 0.0 : chunkPeaks[1][i];
     const double gL = ! bypass && peakL > ceiling ? ceiling / peakL : 1.0;
     const double gR = ! bypass && peakR > ceiling ? ceiling / peakR : 1.0;
     return computeGain (std::min (gL, gR), gL == 1.0 && gR == 1.0);
@@ -170,7 +144,6 @@ double SafetyLimiter::processBlock (double* left, double* right, int numSamples,
     const int latency = static_cast<int> (delayL.size()) - chunk;
     double* delayedL = delayL.data();
     double* delayedR = delayR.data();
-    const bool perSample = path == ProcessingPath::scalar;
 
     for (int start = 0; start < numSamples; start += chunk)
     {
@@ -190,35 +163,23 @@ double SafetyLimiter::processBlock (double* left, double* right, int numSamples,
         // Detection can be skipped where every sample takes the quiet side of the idle test:
         // their peaks stay under the ceiling, so the required gain is 1 either way.
         const bool quietChunk = idlePathEnabled && (bypass || (lastLoud < 0 && quietRun >= quietNeeded()));
-        if (! perSample)
+        for (int c = 0; c < 2; ++c)
         {
-            for (int c = 0; c < 2; ++c)
-            {
-                auto* in = chunkIn[c];
-                const double* x = c == 0 ? l : r;
-                for (int i = 0; i < n; ++i)
-                    in[i] = static_cast<float> (x[i]);
-                if (quietChunk)
-                    detectors[c].pushHistoryBlock (in, n);
-                else
-                    detectors[c].processBlock (in, n, chunkPeaks[c], path);
-            }
+            auto* in = chunkIn[c];
+            const double* x = c == 0 ? l : r;
+            for (int i = 0; i < n; ++i)
+                in[i] = static_cast<float> (x[i]);
+            if (quietChunk)
+                detectors[c].pushHistoryBlock (in, n);
+            else
+                detectors[c].processBlock (in, n, chunkPeaks[c], path);
         }
 
-        if (unityRun >= unityNeeded() && (quietChunk || (! perSample && idlePathEnabled && chunkFitsUnderCeiling (n))))
+        if (unityRun >= unityNeeded() && (quietChunk || (idlePathEnabled && chunkFitsUnderCeiling (n))))
         {
             // Nothing to reduce and the computer at rest: every sample gets gain 1. unityRun
             // only has to stay at or above what it needs.
             idleComputer();
-            if (perSample)
-            {
-                detectorsStale = true;
-                for (int i = 0; i < n; ++i)
-                {
-                    detectors[0].pushHistory (static_cast<float> (l[i]));
-                    detectors[1].pushHistory (static_cast<float> (r[i]));
-                }
-            }
             unityRun = std::min (unityRun + n, runCap);
             quietRun = lastLoud < 0 ? std::min (quietRun + n, runCap) : n - 1 - lastLoud;
             lastIdle = quietChunk;

@@ -15,9 +15,10 @@ namespace velmor
 class SafetyLimiter
 {
 public:
-    // Look-ahead L = 2·max(nearest(0.00075·sr), 4).
+    // Look-ahead L = 2·max(nearest(0.00075·sr), 4) up to 100 kHz; above, 28 samples less, which
+    // the detector's delay takes.
     static int lookaheadSamples (double sampleRate) noexcept;
-    // Delay of the true-peak detector: 35 samples up to 100 kHz, 7 above.
+    // Delay of the true-peak detector: 35 samples.
     static int detectorDelaySamples (double sampleRate) noexcept;
     static int latencySamples (double sampleRate) noexcept;
 
@@ -30,7 +31,7 @@ public:
     void configure (const Settings&) noexcept {}
     void reset() noexcept;
     // Delays (and limits) a block in place; returns the smallest gain applied (linear, ≤ 1). The
-    // scalar path detects sample by sample, the vector paths a chunk at a time.
+    // detectors run a chunk at a time, on every path.
     double processBlock (double* left, double* right, int n, bool bypass) noexcept;
     // A gain as the meters show it: dB, 0 when nothing is reduced.
     static double gainToDb (double gain) noexcept;
@@ -48,12 +49,13 @@ private:
 
     void idleComputer() noexcept;
     void updateQuietRun (double left, double right) noexcept;
-    int quietNeeded() const noexcept;
+    // Quiet long enough for everything in the detectors' windows to be quiet too.
+    static constexpr int quietNeeded() noexcept { return TruePeakDetector::memoryLength; }
     int unityNeeded() const noexcept { return 3 * lookahead + 2; }
     // The computer's gain for a required gain, and the unity run it leaves.
     double computeGain (double required, bool atUnity) noexcept;
     bool chunkFitsUnderCeiling (int n) const noexcept;
-    // The gain for sample i of the chunk, detecting it now on the scalar path.
+    // The gain for sample i of the chunk, from its detected peaks.
     double sampleGain (double left, double right, int i, bool bypass) noexcept;
 
     ProcessingPath path = ProcessingPath::scalar;
@@ -63,7 +65,6 @@ private:
     int detectorDelay = 35;
     int quietRun = 0;
     int unityRun = 0;
-    bool detectorsStale = false;
     bool computerIdle = true;
     bool lastIdle = false;
     bool idlePathEnabled = true;

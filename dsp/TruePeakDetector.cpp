@@ -10,33 +10,41 @@ namespace velmor
 
 namespace
 {
-constexpr int countCap = 1 << 30;
 
 double sinc (double u) noexcept
 {
     return u == 0.0 ? 1.0 : std::sin (pi * u) / (pi * u);
 }
-} // namespace
 
-float TruePeakDetector::dot (const float* a, const float* b, int n) noexcept
+// Modified Bessel function of the first kind, order 0, for the Kaiser window.
+double besselI0 (double x) noexcept
 {
-    // Sixteen running sums keep the adds independent (the compiler may run them as four vectors
-    // of four lanes, in the same order), so every platform reads the same peaks.
-    float acc[16] {};
-    for (int i = 0; i < n; i += 16)
-        for (int k = 0; k < 16; ++k)
-            acc[k] += a[i + k] * b[i + k];
-    float lane[4];
-    for (int l = 0; l < 4; ++l)
-        lane[l] = (acc[l] + acc[4 + l]) + (acc[8 + l] + acc[12 + l]);
-    return (lane[0] + lane[2]) + (lane[1] + lane[3]);
+    double sum = 1.0, term = 1.0;
+    for (int k = 1; k < 50 && term > 1.0e-17 * sum; ++k)
+    {
+        const double r = x / (2.0 * k);
+        term *= r * r;
+        sum += term;
+    }
+    return sum;
 }
 
-void TruePeakDetector::prepare (double sr) noexcept
-{
-    halfStageOn = sr <= 100000.0;
-    phases = halfStageOn ? 4 : 2;
+// The high band: what a 63-tap low-pass (cut at 0.48·fs, Kaiser β 5, unity at DC) leaves out.
+// Its response is 0.3 % at 0.45·fs and near 1 from 0.49·fs, rising as the half-sample kernel's
+// response falls away.
+constexpr double bandCutoff = 0.48;
+constexpr double bandBeta = 5.0;
 
+// The share of the high band added at the eight stream positions of an input, k/8 of the way to
+// the next. Inputs themselves are exact and get none. The values beside them get half, as the
+// waveform there cannot stray far from the sample (a component at Nyquist in quadrature reaches
+// sin(π/8) = 0.38 of its amplitude there), which keeps a lone over exactly at the ceiling; the
+// rest get a quarter more than the estimate, measured to hold dense noise within 0.01 dB.
+constexpr float bandWeights[8] = { 0.0f, 0.5f, 1.25f, 1.25f, 1.25f, 1.25f, 1.25f, 0.5f };
+} // namespace
+
+void TruePeakDetector::prepare() noexcept
+{
     double half[halfTaps];
     double sum = 0.0;
     for (int i = 0; i < halfTaps; ++i)
@@ -48,13 +56,22 @@ void TruePeakDetector::prepare (double sr) noexcept
     for (int i = 0; i < halfTaps; ++i)
         halfKernel[i] = static_cast<float> (half[i] / sum);
 
-    for (int j = 1; j < maxPhases; ++j)
+    // Taps 1 … 63 of the window, centred on tap 32.
+    double low[halfTaps] {};
+    double lowSum = 0.0;
+    for (int i = 1; i < halfTaps; ++i)
+    {
+        const double u = i - 32.0;
+        const double r = u / 31.0;
+        low[i] = 2.0 * bandCutoff * sinc (2.0 * bandCutoff * u) * besselI0 (bandBeta * std::sqrt (1.0 - r * r)) / besselI0 (bandBeta);
+        lowSum += low[i];
+    }
+    for (int i = 0; i < halfTaps; ++i)
+        bandKernel[i] = static_cast<float> ((i == 32 ? 1.0 : 0.0) - low[i] / lowSum);
+
+    for (int j = 1; j < phases; ++j)
     {
         auto* table = polyKernels[j - 1];
-        std::fill (table, table + polyTaps, 0.0f);
-        if (j >= phases)
-            continue;
-
         double c[polyTaps];
         double total = 0.0;
         for (int m = 0; m < polyTaps; ++m)
@@ -63,7 +80,7 @@ void TruePeakDetector::prepare (double sr) noexcept
             c[m] = sinc (u) * (0.5 + 0.5 * std::cos (pi * u / 9.0));
             total += c[m];
         }
-        // Reversed so that the table runs over the ring oldest first.
+        // Reversed so that the table runs over the stream oldest first.
         for (int m = 0; m < polyTaps; ++m)
             table[polyTaps - 1 - m] = static_cast<float> (c[m] / total);
     }
@@ -73,151 +90,20 @@ void TruePeakDetector::prepare (double sr) noexcept
 
 void TruePeakDetector::reset() noexcept
 {
-    std::fill (std::begin (halfRing), std::end (halfRing), 0.0f);
-    std::fill (std::begin (polyRing), std::end (polyRing), 0.0f);
-    x1 = x2 = 0.0f;
-    halfPos = polyPos = 0;
-    quietCount = 0;
     std::fill (std::begin (blockInput), std::end (blockInput), 0.0f);
     std::fill (std::begin (blockStream), std::end (blockStream), 0.0f);
+    x1 = x2 = 0.0f;
     blockStale = false;
-}
-
-void TruePeakDetector::writeHistory (float s) noexcept
-{
-    halfRing[halfPos] = s;
-    halfRing[halfPos + historyLength] = s;
-    if (++halfPos == historyLength)
-        halfPos = 0;
-}
-
-const float* TruePeakDetector::window (int age) const noexcept
-{
-    // halfPos is the oldest entry; the newest sits at halfPos + historyLength − 1.
-    return halfRing + halfPos + historyLength - halfTaps - age;
-}
-
-float TruePeakDetector::halfSample (const float* w) const noexcept
-{
-    return dot (halfKernel, w, halfTaps);
-}
-
-void TruePeakDetector::writePoly (float v) noexcept
-{
-    polyRing[polyPos] = v;
-    polyRing[polyPos + polyTaps] = v;
-    if (++polyPos == polyTaps)
-        polyPos = 0;
-}
-
-void TruePeakDetector::pushHistory (float s) noexcept
-{
-    if (halfStageOn)
-        writeHistory (s);
-    else
-        writePoly (s);
-}
-
-void TruePeakDetector::repairHistory() noexcept
-{
-    if (halfStageOn)
-    {
-        // The last eight windows refill the 16-value polyphase ring exactly.
-        for (int age = 7; age >= 0; --age)
-        {
-            const float* w = window (age);
-            writePoly (w[halfTaps / 2 - 1]);
-            writePoly (halfSample (w));
-        }
-    }
-
-    // Resume with the last two stream values a running detector would hold. Zeros here would
-    // put a false vertex between 0 and the first loud value: up to 1 dB of needless reduction
-    // when the guard is switched on during loud material.
-    const float* ring = polyRing + polyPos;
-    x2 = phases > 2 ? interpolate (ring, phases - 2) : ring[polyTaps - 1 - 8];
-    x1 = interpolate (ring, phases - 1);
-
-    // The quiet count was not kept up while idle: interpolate everything until it is earned again.
-    quietCount = 0;
-}
-
-float TruePeakDetector::interpolate (const float* ring, int j) const noexcept
-{
-    return dot (polyKernels[j - 1], ring, polyTaps);
-}
-
-void TruePeakDetector::parabolaStep (float t, float& peak) noexcept
-{
-    const float a1 = std::abs (x1);
-    if (a1 >= std::abs (x2) && a1 >= std::abs (t))
-    {
-        const float e = x2 - 2.0f * x1 + t;
-        if (e != 0.0f)
-        {
-            const float d = t - x2;
-            peak = std::max (peak, std::abs (x1 - d * d / (8.0f * e)));
-        }
-    }
-
-    peak = std::max (peak, std::abs (t));
-    x2 = x1;
-    x1 = t;
-}
-
-void TruePeakDetector::feedPoly (float v, float& peak) noexcept
-{
-    if (std::abs (v) < quietThreshold)
-        quietCount = std::min (quietCount + 1, countCap);
-    else
-        quietCount = 0;
-
-    writePoly (v);
-
-    if (quietCount > polyTaps - 1)
-    {
-        // Everything in the ring is well below the ceiling: no interpolation needed.
-        peak = std::max (peak, std::abs (v));
-        x2 = x1;
-        x1 = v;
-        return;
-    }
-
-    const float* ring = polyRing + polyPos; // oldest first
-    parabolaStep (ring[polyTaps - 1 - 8], peak);
-
-    for (int j = 1; j < phases; ++j)
-        parabolaStep (interpolate (ring, j), peak);
-}
-
-float TruePeakDetector::process (float s) noexcept
-{
-    float peak = 0.0f;
-
-    if (halfStageOn)
-    {
-        writeHistory (s);
-        const float* w = window (0);
-        const float y = halfSample (w);
-        feedPoly (w[halfTaps / 2 - 1], peak);
-        feedPoly (y, peak);
-    }
-    else
-    {
-        feedPoly (s, peak);
-    }
-
-    return peak;
 }
 
 void TruePeakDetector::appendBlockInput (const float* in, int n) noexcept
 {
-    std::copy (in, in + n, blockInput + blockInputHistory);
+    std::copy (in, in + n, blockInput + inputHistory);
 }
 
 void TruePeakDetector::shiftBlockInput (int n) noexcept
 {
-    std::copy (blockInput + n, blockInput + n + blockInputHistory, blockInput);
+    std::copy (blockInput + n, blockInput + n + inputHistory, blockInput);
 }
 
 void TruePeakDetector::pushHistoryBlock (const float* in, int n) noexcept
@@ -229,27 +115,23 @@ void TruePeakDetector::pushHistoryBlock (const float* in, int n) noexcept
 
 void TruePeakDetector::repairBlockState (ProcessingPath path) noexcept
 {
-    // The stream history from the input history, as repairHistory() does for the ring form.
+    // The last eight inputs' stream values from the input history, as a running detector would
+    // hold them, and its last two oversampled values, each sum in the order processBlock takes.
     float* z = blockStream;
-    const float* newest = blockInput + blockInputHistory - 1;
-    if (halfStageOn)
+    const float* newest = blockInput + inputHistory - 1;
+    float y[8 + truepeak::overrun];
+    truepeak::fir (halfKernel, halfTaps, newest - 7 - (halfTaps - 1), y, 8, path);
+    for (int i = 0; i < 8; ++i)
     {
-        float y[8 + truepeak::overrun];
-        truepeak::fir (halfKernel, halfTaps, newest - 7 - (halfTaps - 1), y, 8, path);
-        for (int i = 0; i < 8; ++i)
-        {
-            z[2 * i] = newest[i - 7 - halfTaps / 2];
-            z[2 * i + 1] = y[i];
-        }
-    }
-    else
-    {
-        std::copy (newest - (polyTaps - 1), newest + 1, z);
+        z[2 * i] = newest[i - 7 - halfTaps / 2];
+        z[2 * i + 1] = y[i];
     }
 
-    const float* ring = blockStream;
-    x2 = phases > 2 ? dot (polyKernels[phases - 3], ring, polyTaps) : ring[polyTaps - 1 - 8];
-    x1 = dot (polyKernels[phases - 2], ring, polyTaps);
+    float last[1 + truepeak::overrun];
+    truepeak::fir (polyKernels[phases - 3], polyTaps, blockStream, last, 1, path);
+    x2 = last[0];
+    truepeak::fir (polyKernels[phases - 2], polyTaps, blockStream, last, 1, path);
+    x1 = last[0];
     blockStale = false;
 }
 
@@ -259,22 +141,17 @@ void TruePeakDetector::processBlock (const float* in, int n, float* peaks, Proce
         repairBlockState (path);
     appendBlockInput (in, n);
 
-    // The stream: two values per input with the half stage (the input 32 old, then the
-    // half-sample point after it), else the input itself.
-    float* z = blockStream + blockStreamHistory;
-    int streamLength = n;
-    if (halfStageOn)
-    {
-        const float* x = blockInput + blockInputHistory;
-        truepeak::fir (halfKernel, halfTaps, x - (halfTaps - 1), blockHalf, n, path);
-        const float* rows[] = { x - halfTaps / 2, blockHalf };
-        truepeak::interleave (rows, 2, z, n, path);
-        streamLength = 2 * n;
-    }
-    else
-    {
-        std::copy (in, in + n, z);
-    }
+    // The stream: two values per input (the input 32 old, then the half-sample point after it).
+    float* z = blockStream + streamHistory;
+    const float* x = blockInput + inputHistory;
+    // With it, in one pass over the input, the high band: its window for input i ends bandAge
+    // inputs back, and the hold needs bandHoldLength − 1 earlier values, so the pass starts
+    // bandLead inputs early and the half-sample values begin at blockHalf[bandLead].
+    constexpr int bandLead = bandAge + bandHoldLength - 1;
+    truepeak::fir2 (halfKernel, bandKernel, halfTaps, x - (halfTaps - 1) - bandLead, blockHalf, blockBand, n + bandLead, path);
+    const float* halfRows[] = { x - halfTaps / 2, blockHalf + bandLead };
+    truepeak::interleave (halfRows, 2, z, n, path);
+    const int streamLength = 2 * n;
 
     for (int j = 1; j < phases; ++j)
         truepeak::fir (polyKernels[j - 1], polyTaps, z - (polyTaps - 1), blockPhases[j - 1], streamLength, path);
@@ -287,12 +164,13 @@ void TruePeakDetector::processBlock (const float* in, int n, float* peaks, Proce
     truepeak::interleave (rows, phases, steps, streamLength, path);
     const int stepCount = phases * streamLength;
     truepeak::vertexPeaks (steps, blockPeaks, stepCount, path);
-    truepeak::groupMax (blockPeaks, stepCount / n, peaks, n, path);
+    truepeak::slidingMaxAbs (blockBand, bandHoldLength, blockMargins, n, path);
+    truepeak::marginPeaks (steps, blockPeaks, blockMargins, bandWeights, peaks, n, path);
 
     x2 = steps[stepCount - 2];
     x1 = steps[stepCount - 1];
     shiftBlockInput (n);
-    std::copy (blockStream + streamLength, blockStream + streamLength + blockStreamHistory, blockStream);
+    std::copy (blockStream + streamLength, blockStream + streamLength + streamHistory, blockStream);
 }
 
 } // namespace velmor

@@ -62,6 +62,71 @@ namespace
         }
     }
 
+    void fir2Sse2 (const float* ha, const float* hb, int taps, const float* x, float* ya, float* yb, int count) noexcept
+    {
+        for (int i = 0; i < count; i += 16)
+        {
+            __m128 a0 = _mm_setzero_ps(), a1 = _mm_setzero_ps(), a2 = _mm_setzero_ps(), a3 = _mm_setzero_ps();
+            __m128 b0 = _mm_setzero_ps(), b1 = _mm_setzero_ps(), b2 = _mm_setzero_ps(), b3 = _mm_setzero_ps();
+            const float* xi = x + i;
+            for (int k = 0; k < taps; ++k)
+            {
+                const __m128 ka = _mm_set1_ps (ha[k]), kb = _mm_set1_ps (hb[k]);
+                const __m128 x0 = _mm_loadu_ps (xi + k), x1 = _mm_loadu_ps (xi + k + 4);
+                const __m128 x2 = _mm_loadu_ps (xi + k + 8), x3 = _mm_loadu_ps (xi + k + 12);
+                a0 = _mm_add_ps (a0, _mm_mul_ps (ka, x0));
+                a1 = _mm_add_ps (a1, _mm_mul_ps (ka, x1));
+                a2 = _mm_add_ps (a2, _mm_mul_ps (ka, x2));
+                a3 = _mm_add_ps (a3, _mm_mul_ps (ka, x3));
+                b0 = _mm_add_ps (b0, _mm_mul_ps (kb, x0));
+                b1 = _mm_add_ps (b1, _mm_mul_ps (kb, x1));
+                b2 = _mm_add_ps (b2, _mm_mul_ps (kb, x2));
+                b3 = _mm_add_ps (b3, _mm_mul_ps (kb, x3));
+            }
+            _mm_storeu_ps (ya + i, a0);
+            _mm_storeu_ps (ya + i + 4, a1);
+            _mm_storeu_ps (ya + i + 8, a2);
+            _mm_storeu_ps (ya + i + 12, a3);
+            _mm_storeu_ps (yb + i, b0);
+            _mm_storeu_ps (yb + i + 4, b1);
+            _mm_storeu_ps (yb + i + 8, b2);
+            _mm_storeu_ps (yb + i + 12, b3);
+        }
+    }
+
+    __attribute__ ((target ("avx2,fma"))) void fir2Avx2 (const float* ha, const float* hb, int taps, const float* x, float* ya,
+                                                         float* yb, int count) noexcept
+    {
+        for (int i = 0; i < count; i += 32)
+        {
+            __m256 a0 = _mm256_setzero_ps(), a1 = _mm256_setzero_ps(), a2 = _mm256_setzero_ps(), a3 = _mm256_setzero_ps();
+            __m256 b0 = _mm256_setzero_ps(), b1 = _mm256_setzero_ps(), b2 = _mm256_setzero_ps(), b3 = _mm256_setzero_ps();
+            const float* xi = x + i;
+            for (int k = 0; k < taps; ++k)
+            {
+                const __m256 ka = _mm256_set1_ps (ha[k]), kb = _mm256_set1_ps (hb[k]);
+                const __m256 x0 = _mm256_loadu_ps (xi + k), x1 = _mm256_loadu_ps (xi + k + 8);
+                const __m256 x2 = _mm256_loadu_ps (xi + k + 16), x3 = _mm256_loadu_ps (xi + k + 24);
+                a0 = _mm256_fmadd_ps (ka, x0, a0);
+                a1 = _mm256_fmadd_ps (ka, x1, a1);
+                a2 = _mm256_fmadd_ps (ka, x2, a2);
+                a3 = _mm256_fmadd_ps (ka, x3, a3);
+                b0 = _mm256_fmadd_ps (kb, x0, b0);
+                b1 = _mm256_fmadd_ps (kb, x1, b1);
+                b2 = _mm256_fmadd_ps (kb, x2, b2);
+                b3 = _mm256_fmadd_ps (kb, x3, b3);
+            }
+            _mm256_storeu_ps (ya + i, a0);
+            _mm256_storeu_ps (ya + i + 8, a1);
+            _mm256_storeu_ps (ya + i + 16, a2);
+            _mm256_storeu_ps (ya + i + 24, a3);
+            _mm256_storeu_ps (yb + i, b0);
+            _mm256_storeu_ps (yb + i + 8, b1);
+            _mm256_storeu_ps (yb + i + 16, b2);
+            _mm256_storeu_ps (yb + i + 24, b3);
+        }
+    }
+
     void vertexPeaksSse2 (const float* s, float* out, int count) noexcept
     {
         const __m128 signMask = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
@@ -98,6 +163,66 @@ namespace
         }
     }
 
+    void slidingMaxAbsSse2 (const float* in, int span, float* out, int count) noexcept
+    {
+        const __m128 signMask = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+        for (int i = 0; i < count; i += 4)
+        {
+            __m128 m = _mm_and_ps (_mm_loadu_ps (in + i), signMask);
+            for (int k = 1; k < span; ++k)
+                m = _mm_max_ps (m, _mm_and_ps (_mm_loadu_ps (in + i + k), signMask));
+            _mm_storeu_ps (out + i, m);
+        }
+    }
+
+    __attribute__ ((target ("avx2,fma"))) void slidingMaxAbsAvx2 (const float* in, int span, float* out, int count) noexcept
+    {
+        const __m256 signMask = _mm256_castsi256_ps (_mm256_set1_epi32 (0x7fffffff));
+        for (int i = 0; i < count; i += 8)
+        {
+            __m256 m = _mm256_and_ps (_mm256_loadu_ps (in + i), signMask);
+            for (int k = 1; k < span; ++k)
+                m = _mm256_max_ps (m, _mm256_and_ps (_mm256_loadu_ps (in + i + k), signMask));
+            _mm256_storeu_ps (out + i, m);
+        }
+    }
+
+    void marginPeaksSse2 (const float* steps, const float* vertex, const float* margins, const float* weights, float* out,
+                          int count) noexcept
+    {
+        const __m128 signMask = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+        const __m128 w0 = _mm_loadu_ps (weights), w1 = _mm_loadu_ps (weights + 4);
+        for (int i = 0; i < count; ++i)
+        {
+            const __m128 m = _mm_set1_ps (margins[i]);
+            const float* s = steps + 8 * i;
+            const float* v = vertex + 8 * i;
+            const __m128 a = _mm_max_ps (_mm_add_ps (_mm_and_ps (_mm_loadu_ps (s), signMask), _mm_mul_ps (m, w0)), _mm_loadu_ps (v));
+            const __m128 b = _mm_max_ps (_mm_add_ps (_mm_and_ps (_mm_loadu_ps (s + 4), signMask), _mm_mul_ps (m, w1)), _mm_loadu_ps (v + 4));
+            __m128 r = _mm_max_ps (a, b);
+            r = _mm_max_ps (r, _mm_movehl_ps (r, r));
+            r = _mm_max_ss (r, _mm_shuffle_ps (r, r, 1));
+            out[i] = _mm_cvtss_f32 (r);
+        }
+    }
+
+    __attribute__ ((target ("avx2,fma"))) void marginPeaksAvx2 (const float* steps, const float* vertex, const float* margins,
+                                                                const float* weights, float* out, int count) noexcept
+    {
+        const __m256 signMask = _mm256_castsi256_ps (_mm256_set1_epi32 (0x7fffffff));
+        const __m256 w = _mm256_loadu_ps (weights);
+        for (int i = 0; i < count; ++i)
+        {
+            const __m256 a = _mm256_max_ps (_mm256_add_ps (_mm256_and_ps (_mm256_loadu_ps (steps + 8 * i), signMask),
+                                                           _mm256_mul_ps (_mm256_set1_ps (margins[i]), w)),
+                                            _mm256_loadu_ps (vertex + 8 * i));
+            __m128 r = _mm_max_ps (_mm256_castps256_ps128 (a), _mm256_extractf128_ps (a, 1));
+            r = _mm_max_ps (r, _mm_movehl_ps (r, r));
+            r = _mm_max_ss (r, _mm_shuffle_ps (r, r, 1));
+            out[i] = _mm_cvtss_f32 (r);
+        }
+    }
+
     void interleaveSse2 (const float* const* rows, int lanes, float* out, int count) noexcept
     {
         int k = 0;
@@ -128,39 +253,20 @@ namespace
                 out[lanes * k + j] = rows[j][k];
     }
 
-    void groupMaxSse2 (const float* in, int size, float* out, int groups) noexcept
-    {
-        if (size == 8)
-        {
-            for (int i = 0; i < groups; ++i)
-            {
-                __m128 m = _mm_max_ps (_mm_loadu_ps (in + 8 * i), _mm_loadu_ps (in + 8 * i + 4));
-                m = _mm_max_ps (m, _mm_movehl_ps (m, m));
-                m = _mm_max_ss (m, _mm_shuffle_ps (m, m, 1));
-                out[i] = _mm_cvtss_f32 (m);
-            }
-            return;
-        }
-        int i = 0;
-        for (; i + 4 <= groups; i += 4)
-        {
-            const __m128 a = _mm_loadu_ps (in + 2 * i), b = _mm_loadu_ps (in + 2 * i + 4);
-            _mm_storeu_ps (out + i, _mm_max_ps (_mm_shuffle_ps (a, b, _MM_SHUFFLE (2, 0, 2, 0)),
-                                                _mm_shuffle_ps (a, b, _MM_SHUFFLE (3, 1, 3, 1))));
-        }
-        for (; i < groups; ++i)
-            out[i] = std::max (in[2 * i], in[2 * i + 1]);
-    }
 #endif
 
+    // Eight outputs at a time, each summed tap by tap: independent sums the compiler may keep in
+    // vector registers, with every output's order the plain one.
     void firPortable (const float* h, int taps, const float* x, float* y, int count) noexcept
     {
-        for (int i = 0; i < count; ++i)
+        for (int i = 0; i < count; i += 8)
         {
-            float acc = 0.0f;
+            float acc[8] {};
             for (int k = 0; k < taps; ++k)
-                acc += h[k] * x[i + k];
-            y[i] = acc;
+                for (int j = 0; j < 8; ++j)
+                    acc[j] += h[k] * x[i + j + k];
+            for (int j = 0; j < 8; ++j)
+                y[i + j] = acc[j];
         }
     }
 
@@ -196,18 +302,38 @@ void interleave (const float* const* rows, int lanes, float* out, int count, Pro
             out[lanes * k + j] = rows[j][k];
 }
 
-void groupMax (const float* in, int size, float* out, int groups, ProcessingPath path) noexcept
+void slidingMaxAbs (const float* in, int span, float* out, int count, ProcessingPath path) noexcept
 {
 #if VELMOR_X86
-    if (path != ProcessingPath::scalar)
-        return groupMaxSse2 (in, size, out, groups);
+    if (path == ProcessingPath::avx2)
+        return slidingMaxAbsAvx2 (in, span, out, count);
+    if (path == ProcessingPath::sse2)
+        return slidingMaxAbsSse2 (in, span, out, count);
 #endif
-    for (int i = 0; i < groups; ++i)
+    for (int i = 0; i < count; ++i)
     {
-        float m = in[size * i];
-        for (int k = 1; k < size; ++k)
-            m = std::max (m, in[size * i + k]);
+        float m = magnitude (in[i]);
+        for (int k = 1; k < span; ++k)
+            m = std::max (m, magnitude (in[i + k]));
         out[i] = m;
+    }
+}
+
+void marginPeaks (const float* steps, const float* vertex, const float* margins, const float* weights, float* out,
+                  int count, ProcessingPath path) noexcept
+{
+#if VELMOR_X86
+    if (path == ProcessingPath::avx2)
+        return marginPeaksAvx2 (steps, vertex, margins, weights, out, count);
+    if (path == ProcessingPath::sse2)
+        return marginPeaksSse2 (steps, vertex, margins, weights, out, count);
+#endif
+    for (int i = 0; i < count; ++i)
+    {
+        float peak = 0.0f;
+        for (int k = 0; k < 8; ++k)
+            peak = std::max (peak, std::max (vertex[8 * i + k], magnitude (steps[8 * i + k]) + margins[i] * weights[k]));
+        out[i] = peak;
     }
 }
 
@@ -220,6 +346,19 @@ void fir (const float* h, int taps, const float* x, float* y, int count, Process
         return firSse2 (h, taps, x, y, count);
 #endif
     firPortable (h, taps, x, y, count);
+}
+
+void fir2 (const float* a, const float* b, int taps, const float* x, float* ya, float* yb, int count,
+           ProcessingPath path) noexcept
+{
+#if VELMOR_X86
+    if (path == ProcessingPath::avx2)
+        return fir2Avx2 (a, b, taps, x, ya, yb, count);
+    if (path == ProcessingPath::sse2)
+        return fir2Sse2 (a, b, taps, x, ya, yb, count);
+#endif
+    firPortable (a, taps, x, ya, count);
+    firPortable (b, taps, x, yb, count);
 }
 
 void vertexPeaks (const float* s, float* out, int count, ProcessingPath path) noexcept

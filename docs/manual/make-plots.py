@@ -18,7 +18,6 @@ import tempfile
 
 import numpy as np
 from scipy.io import wavfile
-from scipy.signal import resample_poly
 
 import matplotlib
 
@@ -27,6 +26,8 @@ import matplotlib.pyplot as plt  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
+sys.path.insert(0, os.path.join(ROOT, "tests", "host"))
+from true_peak import FACTOR, oversampled  # noqa: E402  the tests' 16x long-filter meter
 RATE = 48000
 
 INK, MUTED, GRID = "#2b2721", "#8a8273", "#e3ded2"
@@ -73,10 +74,6 @@ def stereo(x):
 def tone(freq, seconds, amp=1.0, phase=0.0):
     t = np.arange(int(seconds * RATE)) / RATE
     return amp * np.sin(2 * np.pi * freq * t + phase)
-
-
-def true_peak(x, factor=4):
-    return np.abs(resample_poly(x, factor, 1))
 
 
 def windowed(values, size):
@@ -284,13 +281,13 @@ def plot_limiter(render, out):
     x = torture_signal()
     y = render(stereo(x))[:, 0]
     win = int(0.005 * RATE)
-    tp_in = np.max(windowed(true_peak(x), 4 * win), axis=1)
-    tp_out = np.max(windowed(true_peak(y), 4 * win), axis=1)
+    tp_in = np.max(windowed(np.abs(oversampled(x)), FACTOR * win), axis=1)
+    tp_out = np.max(windowed(np.abs(oversampled(y)), FACTOR * win), axis=1)
     sp_in = np.max(np.abs(windowed(x, win)), axis=1)
     t = np.arange(len(tp_in)) * win / RATE
     fig, ax = plt.subplots(figsize=(9, 3.4))
     ax.plot(t, db(sp_in[:len(t)]), color=MUTED, linewidth=0.8, label="input, sample peak")
-    ax.plot(t, db(tp_in), color=COLOURS[2], label="input, true peak (4x oversampled)")
+    ax.plot(t, db(tp_in), color=COLOURS[2], label="input, true peak (16x, long filter)")
     ax.plot(t, db(tp_out), color=COLOURS[0], label="output with Safety on, true peak")
     ax.axhline(0, color=INK, linewidth=0.8, linestyle="--")
     ax.set_ylim(-12, 10)

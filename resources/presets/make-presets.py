@@ -20,7 +20,10 @@ from xml.sax.saxutils import quoteattr
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 
-# name, English description, Spanish description, settings (parameter ID = value in its unit)
+# name, English description, Spanish description, settings (parameter ID = value in its unit).
+# Lead Vocal and Acoustic Guitar trim the output by 1.5 dB: level-matched, their lifts and drive put
+# the demo's true peaks 1.7 and 1.3 dB over the ceiling, which the Safety limiter would otherwise
+# hold down on every phrase; with the trim it touches Lead Vocal's loudest peaks only (0.15 dB).
 PRESETS = [
     ("Lead Vocal",
      "Clean low end, less mud, presence and air; steady 3:1 compression with auto release.",

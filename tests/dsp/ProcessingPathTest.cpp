@@ -402,20 +402,19 @@ TEST_P (VectorPath, SleepAndWakeAgreeWithTheScalarPath)
     }
 }
 
-TEST_P (VectorPath, BlockTruePeakFormReadsThePeaksOfThePerSampleForm)
+TEST_P (VectorPath, TruePeakDetectorReadsThePeaksOfTheScalarPath)
 {
-    // The per-sample form without its quiet shortcut (the block form has none); at 48 kHz (half
-    // stage and four phases) and 192 kHz (two phases), across block sizes and an idle stretch.
+    // The same detection with the kernels' sums in another order, across block sizes and an idle
+    // stretch that both repair from; pink noise at 192 kHz holds far more near Nyquist than at 48 kHz.
     const ProcessingPath path = this->path();
     for (double rate : { 48000.0, 192000.0 })
         {
             const auto s = bench::makePinkNoise (rate, 0.5, 1.5);
-            TruePeakDetector perSample, block;
-            perSample.prepare (rate);
-            perSample.setQuietThreshold (0.0f);
-            block.prepare (rate);
+            TruePeakDetector scalar, vector;
+            scalar.prepare();
+            vector.prepare();
 
-            std::vector<float> in ((size_t) s.size()), peaks ((size_t) s.size());
+            std::vector<float> in ((size_t) s.size()), want ((size_t) s.size()), got ((size_t) s.size());
             for (int i = 0; i < s.size(); ++i)
                 in[(size_t) i] = (float) s.left[(size_t) i];
 
@@ -426,69 +425,21 @@ TEST_P (VectorPath, BlockTruePeakFormReadsThePeaksOfThePerSampleForm)
                 const int n = std::min (sizes[k % 5], s.size() - pos);
                 if (k == 7)
                 {
-                    // Idle: history only on both sides, then both repair.
-                    for (int i = 0; i < n; ++i)
-                        perSample.pushHistory (in[(size_t) (pos + i)]);
-                    block.pushHistoryBlock (in.data() + pos, n);
-                    perSample.repairHistory();
+                    scalar.pushHistoryBlock (in.data() + pos, n);
+                    vector.pushHistoryBlock (in.data() + pos, n);
                     pos += n;
                     continue;
                 }
-                block.processBlock (in.data() + pos, n, peaks.data() + pos, path);
-                for (int i = 0; i < n; ++i)
-                {
-                    const float want = perSample.process (in[(size_t) (pos + i)]);
-                    worst = std::max (worst, (double) std::abs (peaks[(size_t) (pos + i)] - want) / std::max (want, 1.0e-3f));
-                }
+                scalar.processBlock (in.data() + pos, n, want.data() + pos, ProcessingPath::scalar);
+                vector.processBlock (in.data() + pos, n, got.data() + pos, path);
+                for (int i = pos; i < pos + n; ++i)
+                    worst = std::max (worst, (double) std::abs (got[(size_t) i] - want[(size_t) i]) / std::max (want[(size_t) i], 1.0e-3f));
                 pos += n;
             }
             // Float sums in another order, a few ulps, which the parabola's division by its small
             // curvature can enlarge tenfold near flat tops.
             EXPECT_LT (worst, 5.0e-5) << rate << " " << processingPathName (path);
         }
-}
-
-TEST (TruePeakDetector, DotProductsAddInTheirFixedOrderAndStayAccurate)
-{
-    std::mt19937 rng (7);
-    std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
-
-    for (int n : { 16, 64 })
-    {
-        for (int trial = 0; trial < 200; ++trial)
-        {
-            std::vector<float> a ((size_t) n + 1), b ((size_t) n + 1);
-            for (auto& v : a)
-                v = dist (rng);
-            for (auto& v : b)
-                v = dist (rng);
-            // Unaligned on purpose: the windows start anywhere in the rings.
-            const float* pa = a.data() + 1;
-            const float* pb = b.data() + 1;
-
-            // The documented order: sixteen running sums, then pairs of pairs.
-            float acc[16] {};
-            for (int i = 0; i < n; i += 16)
-                for (int k = 0; k < 16; ++k)
-                    acc[k] += pa[i + k] * pb[i + k];
-            float lane[4];
-            for (int l = 0; l < 4; ++l)
-                lane[l] = (acc[l] + acc[4 + l]) + (acc[8 + l] + acc[12 + l]);
-            const float expected = (lane[0] + lane[2]) + (lane[1] + lane[3]);
-
-            const float got = TruePeakDetector::dot (pa, pb, n);
-            ASSERT_EQ (got, expected) << n << " " << trial;
-
-            long double exact = 0.0L, magnitude = 0.0L;
-            for (int i = 0; i < n; ++i)
-            {
-                exact += (long double) pa[i] * pb[i];
-                magnitude += std::abs ((long double) pa[i] * pb[i]);
-            }
-            // Float accumulation over at most n/16 + 4 adds per path.
-            EXPECT_LE (std::abs ((long double) got - exact), magnitude * 12.0L * 6.0e-8L) << n << " " << trial;
-        }
-    }
 }
 
 INSTANTIATE_TEST_SUITE_P (Paths, VectorPath, ::testing::Values (ProcessingPath::sse2, ProcessingPath::avx2), pathName);

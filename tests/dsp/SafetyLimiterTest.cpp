@@ -144,25 +144,60 @@ std::vector<double> logSweep (double f0, double f1, double amplitude, double fs,
 }
 } // namespace
 
-TEST (TruePeakDetector, ReadsUnitSinesWithinItsRipple)
+namespace
 {
-    // Never under-reads a sine across the audio band; the kernels' ripple stays under 0.02 dB.
+// A unit sine's reading by the detector, in dB over its amplitude, once the windows are full.
+double detectorReadingDb (double f, double fs)
+{
+    TruePeakDetector d;
+    d.prepare();
+    const auto x = sine (f, 1.0, fs, 8192, 0.3);
+    std::vector<float> in (x.begin(), x.end()), peaks (x.size());
+    for (size_t start = 0; start < in.size(); start += TruePeakDetector::blockChunk)
+        d.processBlock (in.data() + start, TruePeakDetector::blockChunk, peaks.data() + start, specAt (fs).path);
+    return toDb (*std::max_element (peaks.begin() + 256, peaks.end()));
+}
+
+// Frequencies from 20 Hz to 0.45·fs, a 1/perOctave of an octave apart, with 0.45·fs itself.
+std::vector<double> sweepFrequencies (double fs, int perOctave)
+{
+    std::vector<double> f;
+    for (double v = 20.0; v < 0.45 * fs; v *= std::pow (2.0, 1.0 / perOctave))
+        f.push_back (v);
+    f.push_back (0.45 * fs);
+    return f;
+}
+} // namespace
+
+TEST (TruePeakDetector, ReadsSteadySinesWithinItsRippleUpTo045Fs)
+{
+    // Never under-reads a sine up to 0.45·fs, and over-reads by less than 0.03 dB (the kernels'
+    // ripple, up to 0.017 dB, plus the little of the high-band estimate left there).
     for (double fs : { 44100.0, 48000.0, 96000.0, 192000.0 })
-        for (double f : { 1000.0, 5000.0, 10000.0, 16000.0, 20000.0 })
+        for (double f : sweepFrequencies (fs, 12))
         {
-            TruePeakDetector d;
-            d.prepare (fs);
-            float peak = 0.0f;
-            const auto x = sine (f, 1.0, fs, 8000, 0.3);
-            for (size_t i = 0; i < x.size(); ++i)
-            {
-                const float p = d.process (static_cast<float> (x[i]));
-                if (i > 200)
-                    peak = std::max (peak, p);
-            }
-            EXPECT_GE (toDb (peak), -0.002) << fs << " " << f;
-            EXPECT_LE (toDb (peak), 0.02) << fs << " " << f;
+            if (f < 200.0)
+                continue; // slower than the 8000-sample run shows whole
+            const double reading = detectorReadingDb (f, fs);
+            EXPECT_GE (reading, -0.002) << fs << " " << f;
+            EXPECT_LE (reading, 0.03) << fs << " " << f;
         }
+}
+
+TEST (TruePeakDetector, OverReadsSteadyTonesAboveTheBandItFollows)
+{
+    // Above 0.45·fs the high-band estimate takes over where the interpolators fail: a steady tone
+    // there is read high, never low, so it is reduced slightly before it reaches the ceiling.
+    const double fs = 48000.0;
+    double previous = 0.0;
+    for (double share : { 0.46, 0.47, 0.48, 0.49, 0.495 })
+    {
+        const double reading = detectorReadingDb (share * fs, fs);
+        EXPECT_GE (reading, 0.0) << share;
+        EXPECT_LE (reading, 6.0) << share;
+        previous = std::max (previous, reading);
+    }
+    EXPECT_GT (previous, 1.0); // near Nyquist the estimate dominates
 }
 
 TEST (SafetyLimiter, QuarterRateSineAt45DegreesIsReducedByItsInterSamplePeak)
@@ -266,6 +301,26 @@ TEST (SafetyLimiter, SignalsUnderTheCeilingPassBitIdentical)
                 ASSERT_FALSE (run.idle[(size_t) i]) << i; // the detectors really looked
         }
     }
+}
+
+TEST (SafetyLimiter, SteadySinesJustUnderTheCeilingPassBitIdentical)
+{
+    // Sines from 20 Hz to 0.45·fs with their true peak at −0.05 dBTP: no reduction at all. A
+    // 50 ms fade-in keeps the onset's own spectrum inside the band.
+    for (double fs : { 44100.0, 48000.0, 96000.0 })
+        for (double f : sweepFrequencies (fs, 6))
+        {
+            SCOPED_TRACE (testing::Message() << fs << " Hz, " << f << " Hz");
+            const int n = (int) (0.12 * fs), lat = SafetyLimiter::latencySamples (fs);
+            auto x = sine (f, fromDb (-0.05), fs, n);
+            for (int i = 0; i < (int) (0.05 * fs); ++i)
+                x[(size_t) i] *= 0.5 - 0.5 * std::cos (pi * i / (0.05 * fs));
+            ASSERT_LE (truePeak (x), fromDb (-0.0499));
+            const auto run = runLimiter (fs, x);
+            for (int i = lat; i < n; ++i)
+                ASSERT_EQ (run.left[(size_t) i], x[(size_t) (i - lat)]) << i;
+            ASSERT_EQ (*std::min_element (run.gainDb.begin(), run.gainDb.end()), 0.0);
+        }
 }
 
 TEST (SafetyLimiter, IdlePathGivesTheSameOutputAsFullDetection)

@@ -149,7 +149,7 @@ class ChainTests(unittest.TestCase):
         meter = subprocess.run(["ffmpeg", "-nostats", "-hide_banner", "-i", path, "-af", "ebur128=peak=true",
                                 "-f", "null", "-"], capture_output=True, text=True, timeout=120)
         true_peak = float(re.findall(r"Peak:\s+(-?[\d.]+) dBFS", meter.stderr)[-1])
-        self.assertLessEqual(true_peak, 0.1)
+        self.assertLessEqual(true_peak, 0.0)
         self.assertGreater(true_peak, -1.0)
         self.assertLessEqual(np.max(np.abs(out)), 1.0)
 

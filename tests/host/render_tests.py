@@ -338,14 +338,13 @@ class HostTests(RendererCase):
         self.assertAlmostEqual(loudness, self.ebur128(self.path("defaults.wav"))[0], delta=1.5)
 
         # 12 dB more output drives the demo far into the Safety limiter, which must hold it at
-        # its 0 dBTP ceiling (ffmpeg's 4x meter reads up to +0.1 over on such material) while
-        # the level rises.
+        # its 0 dBTP ceiling (ffmpeg's summary prints tenths) while the level rises.
         out = self.render("--set", "console=on", "--set", "drive=24", "--set", "output=12", "-o", "hot.wav")
         self.assertEqual(out.returncode, 0, out.stderr)
         _, hot = read_wav(self.path("hot.wav"))
         hot_loudness, hot_true_peak = self.ebur128(self.path("hot.wav"))
         self.assertGreater(hot_loudness, loudness + 6.0)
-        self.assertLessEqual(hot_true_peak, 0.3)
+        self.assertLessEqual(hot_true_peak, 0.0)
         self.assertLessEqual(np.max(np.abs(hot)), 1.0)
 
     def test_batch_renders_files_in_parallel(self):
