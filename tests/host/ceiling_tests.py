@@ -1,6 +1,6 @@
 """The Safety limiter's 0 dBTP ceiling on the densest material, rendered through the built VST3 and
-read by 16x oversampling with a long filter and by ffmpeg's EBU R128 meter; the renderer's own
-report is listed beside them."""
+read by 16x oversampling with a long filter, by ffmpeg's EBU R128 meter and by the renderer's own
+report."""
 
 import json
 import os
@@ -124,11 +124,12 @@ class CeilingTests(unittest.TestCase):
                 own_error = own_in - true_peak_db(cases[key])
                 rows.append(f"{rate:>6} {key:<34} 16x {long_filter:+.3f}  ffmpeg {ffmpeg:+.3f}  own {own:+.2f}"
                             f" (its error on the input {own_error:+.2f})")
-                # ffmpeg's summary prints tenths: it must print 0.0 at most. The renderer's report is
-                # listed, not held to the ceiling: libebur128's short 4x interpolator misreads dense
-                # material both ways by tenths of a dB (see its error on the driven input).
+                # ffmpeg's summary and the renderer's report print tenths: each must print 0.0 at most.
+                # The renderer reads with the same long filter, so it also reads the input as the
+                # reference does.
                 limit = (band_limit_db, None) if band_limit_db is not None else (0.05, 0.05)
-                if long_filter > limit[0] or (limit[1] is not None and ffmpeg >= limit[1]):
+                if long_filter > limit[0] or (limit[1] is not None and (ffmpeg >= limit[1] or own >= limit[1])) \
+                        or abs(own_error) > 0.02:
                     failures.append(rows[-1])
         print("\n".join(rows))
         return rows, failures

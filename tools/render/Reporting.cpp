@@ -1,5 +1,7 @@
 #include "Reporting.h"
 
+#include "TruePeakMeter.h"
+
 #include <cmath>
 
 #include <ebur128.h>
@@ -13,13 +15,15 @@ struct LevelMeter::State
     std::vector<float> peaks;
     ebur128_state* meter = nullptr;
     std::vector<float> interleaved;
+    std::unique_ptr<TruePeakMeter> truePeak;
 };
 
 LevelMeter::LevelMeter (int numChannels, double sampleRate) : state (std::make_unique<State>())
 {
     state->numChannels = numChannels;
     state->peaks.assign ((size_t) numChannels, 0.0f);
-    state->meter = ebur128_init ((unsigned int) numChannels, (unsigned long) sampleRate, EBUR128_MODE_I | EBUR128_MODE_TRUE_PEAK);
+    state->meter = ebur128_init ((unsigned int) numChannels, (unsigned long) sampleRate, EBUR128_MODE_I);
+    state->truePeak = std::make_unique<TruePeakMeter> (numChannels);
 }
 
 LevelMeter::~LevelMeter()
@@ -34,6 +38,9 @@ void LevelMeter::add (const juce::AudioBuffer<float>& block, int start, int numS
         return;
     for (int ch = 0; ch < state->numChannels; ++ch)
         state->peaks[(size_t) ch] = std::max (state->peaks[(size_t) ch], block.getMagnitude (ch, start, numSamples));
+    const float* channels[2] = { block.getReadPointer (0, start),
+                                 block.getReadPointer (std::min (1, block.getNumChannels() - 1), start) };
+    state->truePeak->add (channels, numSamples);
 
     if (state->meter == nullptr)
         return;
@@ -54,16 +61,10 @@ Levels LevelMeter::result() const
     const auto peak = *std::max_element (state->peaks.begin(), state->peaks.end());
     levels.samplePeakDb = peak > 0.0f ? 20.0 * std::log10 ((double) peak) : -HUGE_VAL;
 
+    const double truePeak = state->truePeak->peak();
+    levels.truePeakDb = truePeak > 0.0 ? 20.0 * std::log10 (truePeak) : -HUGE_VAL;
     if (state->meter == nullptr)
         return levels;
-    double truePeak = 0.0;
-    for (unsigned int ch = 0; ch < (unsigned int) state->numChannels; ++ch)
-    {
-        double value = 0.0;
-        if (ebur128_true_peak (state->meter, ch, &value) == EBUR128_SUCCESS)
-            truePeak = std::max (truePeak, value);
-    }
-    levels.truePeakDb = truePeak > 0.0 ? 20.0 * std::log10 (truePeak) : -HUGE_VAL;
     double loudness = 0.0;
     if (ebur128_loudness_global (state->meter, &loudness) == EBUR128_SUCCESS)
         levels.loudnessLufs = loudness;

@@ -9,8 +9,8 @@
 namespace velmor::render
 {
 
-// Levels of a whole file: sample peak, true peak and integrated loudness (libebur128: BS.1770-4,
-// gated). Silence has no loudness and a peak of -inf.
+// Levels of a whole file: sample peak, true peak (16x, TruePeakMeter.h) and integrated loudness
+// (libebur128: BS.1770-4, gated). Silence has no loudness and a peak of -inf.
 struct Levels
 {
     double samplePeakDb = -HUGE_VAL;
