@@ -57,7 +57,7 @@ bool applyPresetTree (juce::AudioPluginInstance& plugin, const juce::XmlElement&
             if (auto* kept = current.getChildByAttribute ("id", id))
                 merged.addChildElement (new juce::XmlElement (*kept));
         }
-        for (const char* property : { "expanded", "uiScale", "scopeTab" })
+        for (const char* property : { "expanded", "uiScale", "scopeTab", "spectrum", "spectrumTilt" })
         {
             merged.removeAttribute (property);
             if (current.hasAttribute (property))
