@@ -45,7 +45,10 @@ public:
     int takeDroppedCount() noexcept { return dropped.exchange (0, std::memory_order_relaxed); }
 
 private:
-    std::vector<Frame> frames;
+    // One plane per signal (input L, R, output L, R): the audio thread's copies are then plain
+    // runs the compiler vectorises.
+    std::array<std::vector<float>, 4> planes;
+    int ringSize = 0;
     juce::AbstractFifo fifo { 1 };
     std::atomic<bool> active { false };
     std::atomic<double> sampleRate { 0.0 };
