@@ -200,14 +200,21 @@ int main (int argc, char* argv[])
         std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
         const auto refill = [&] { for (int i = 0; i < size; ++i) data[(size_t) i] = dist (rng); };
 
+        // The transform works in place: each run starts again from the same input (the copy,
+        // 32 KB, is part of the figure, as the analyser copies each frame in too).
         juce::dsp::FFT fft (order);
+        std::vector<float> input ((size_t) size);
         std::vector<double> times;
         for (int r = 0; r < rounds; ++r)
         {
             refill();
+            std::copy_n (data.begin(), size, input.begin());
             const double t0 = threadSeconds();
             for (int k = 0; k < runs; ++k)
+            {
+                std::copy (input.begin(), input.end(), data.begin());
                 fft.performRealOnlyForwardTransform (data.data(), true);
+            }
             times.push_back ((threadSeconds() - t0) / runs);
         }
         std::printf ("%-34s%8.1f us\n", "juce::dsp::FFT (its own engine)", median (times) * 1e6);
