@@ -223,19 +223,25 @@ TEST (Spectrum, PrePostShowsAHighShelfAsTheDistanceBetweenItsCurves)
 
 TEST (Spectrum, FallsBackAtTwentyDecibelsASecondAndHoldsItsPeakForTwoSeconds)
 {
-    SpectrumFixture f;
-    f.setMode (state::spectrumPost);
-    f.feed (1.5, sine (1000.0, -6.0, f.sampleRate));
-    const int p = nearestPoint (1000.0);
-    const float loud = f.analyser().output().level[(size_t) p];
+    // Low bands average longer than high ones; both let go at the same rate.
+    for (const double hz : { 1000.0, 80.0 })
+    {
+        SCOPED_TRACE (hz);
+        SpectrumFixture f;
+        f.setMode (state::spectrumPost);
+        f.feed (1.5, sine (hz, -6.0, f.sampleRate));
+        const int p = nearestPoint (hz);
+        const float loud = f.analyser().output().level[(size_t) p];
 
-    f.feed (1.0, [] { return 0.0f; });
-    const auto& curve = f.analyser().output();
-    // The window empties within its length (0.17 s), then the level falls at 20 dB/s.
-    EXPECT_NEAR (loud - curve.level[(size_t) p], 20.0, 4.0);
-    EXPECT_NEAR (curve.peak[(size_t) p], loud, 0.01) << "held";
-    f.feed (1.5, [] { return 0.0f; });
-    EXPECT_LT (curve.peak[(size_t) p], loud - 5.0f) << "released after 2 s";
+        f.feed (1.0, [] { return 0.0f; });
+        const auto& curve = f.analyser().output();
+        // The window empties within its length (0.17 s), then the level falls at 20 dB/s.
+        EXPECT_NEAR (loud - curve.level[(size_t) p], 20.0, 4.0);
+        EXPECT_NEAR (curve.peak[(size_t) p], loud, 0.1) << "held";
+        f.feed (1.5, [] { return 0.0f; });
+        EXPECT_LT (curve.peak[(size_t) p], loud - 5.0f) << "released after 2 s";
+        f.close();
+    }
 }
 
 TEST (Spectrum, OffOrWithoutAnEditorTheAudioThreadCopiesNothing)

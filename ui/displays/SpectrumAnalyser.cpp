@@ -18,6 +18,9 @@ constexpr double minimumBinsBelow = 2.0;
 constexpr double bandwidthTimeProduct = 20.0;
 constexpr double shortestAverage = 0.05, longestAverage = 1.0;  // seconds
 constexpr double tiltOfBandPower = 3.0;  // dB/oct at which a point is its band's power
+// A frame this far below a band's average means the sound went away (noise seldom dips 15 dB
+// in a whole band).
+const double releaseBelow = std::pow (10.0, -15.0 / 10.0);
 
 int fftOrderFor (double sampleRate)
 {
@@ -188,6 +191,7 @@ void SpectrumAnalyser::follow (Side& side)
 {
     const double dt = hopSize / sampleRate;
     const double fall = fallbackDbPerSecond * dt;
+    const double fallFactor = std::pow (10.0, -fall / 10.0);
     for (int j = 0; j < numPoints; ++j)
     {
         const auto& band = bands[(size_t) j];
@@ -196,8 +200,14 @@ void SpectrumAnalyser::follow (Side& side)
             sum += band.weights[w] * binPower[(size_t) band.firstBin + w];
         const double bandPower = band.weightSum > 0.0 ? sum / band.weightSum * band.bandBins : 0.0;
 
+        // Averaged while the band carries something; once it falls far below its average (the
+        // sound stopped, not a dip of noise) the average lets go at the fall-back rate, which a
+        // long average at the low end would otherwise slow down.
         auto& average = side.averagedPower[(size_t) j];
-        average += band.smoothing * (bandPower - average);
+        if (bandPower < average * releaseBelow)
+            average = std::max (bandPower, average * fallFactor);
+        else
+            average += band.smoothing * (bandPower - average);
 
         const double tilted = 10.0 * std::log10 (std::max (average, 1e-30))
                             + (tilt - tiltOfBandPower) * std::log2 (pointFrequency (j) / pivotHz);
