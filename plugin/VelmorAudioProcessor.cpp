@@ -50,6 +50,7 @@ void VelmorAudioProcessor::prepareToPlay (double sampleRate, int maximumExpected
     workLeft.assign ((size_t) preparedSize, 0.0);
     workRight.assign ((size_t) preparedSize, 0.0);
 
+    spectrumTap.prepare (sampleRate, preparedSize);
     engine.prepare (sampleRate, preparedSize);
     engine.reset();
     velmor::ChannelStripParams snapshot;
@@ -85,6 +86,7 @@ void VelmorAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     if (chunkSize == 0)
         return; // not prepared: nothing safe to do
 
+    const bool tapping = spectrumTap.isActive();
     float* inL = buffer.getWritePointer (0);
     float* inR = numIn >= 2 ? buffer.getWritePointer (1) : nullptr;
 
@@ -103,6 +105,10 @@ void VelmorAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
             const int piece = std::min (n - offset, engine.getMaxBlockSize());
             engine.process (workLeft.data() + offset, workRight.data() + offset, piece);
         }
+
+        // The buffer still holds the input here: the output is written back below.
+        if (tapping)
+            spectrumTap.push (inL + start, sourceR + start, workLeft.data(), workRight.data(), n);
 
         for (int i = 0; i < n; ++i)
             inL[start + i] = static_cast<float> (workLeft[(size_t) i]);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ChannelStripEngine.h"
+#include "SpectrumTap.h"
 #include "params/ParameterTable.h"
 #include "state/AbSlots.h"
 #include "state/ViewState.h"
@@ -60,6 +61,9 @@ public:
     // The view properties that travel with the state, and the interface language.
     velmor::ViewState& getViewState() noexcept { return viewState; }
 
+    // The input and output the editor's spectrum is drawn from; copied only while switched on.
+    velmor::SpectrumTap& getSpectrumTap() noexcept { return spectrumTap; }
+
     // A/B compare (message thread), over this processor's tree.
     velmor::AbSlots& getAbSlots() noexcept { return abSlots; }
 
@@ -88,6 +92,7 @@ private:
     velmor::ChannelStripEngine engine;
     std::vector<double> workLeft, workRight;
     velmor::AbSlots abSlots;
+    velmor::SpectrumTap spectrumTap;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VelmorAudioProcessor)
 };

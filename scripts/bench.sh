@@ -4,13 +4,15 @@
 #   callgrind  instructions per stereo sample (stable on a shared machine)
 #   host       Velmor's VST3 (and LV2) beside the LV2 peer chain and x42-dpl: memory per instance,
 #              CPU time, and their ratios (HOST_ARGS passes options, e.g. HOST_ARGS="--block 64")
-# Usage: scripts/bench.sh [engine|callgrind|host ...]   (no argument: all three)
+#   spectrum   the live spectrum behind the EQ curve: audio-thread time with it on against off,
+#              and the message thread's share of a core for its analysis and painting at 2x
+# Usage: scripts/bench.sh [engine|callgrind|host|spectrum ...]   (no argument: all four)
 # BUILD_DIR (default build) and JOBS (default 2) may be set in the environment.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 parts=("$@")
-[ ${#parts[@]} -eq 0 ] && parts=(engine callgrind host)
+[ ${#parts[@]} -eq 0 ] && parts=(engine callgrind host spectrum)
 build="${BUILD_DIR:-build}"
 jobs="${JOBS:-2}"
 
@@ -23,7 +25,8 @@ for part in "${parts[@]}"; do
     engine) targets+=(velmor_engine_bench) ;;
     callgrind) targets+=(velmor-engine-run) ;;
     host) targets+=(velmor-bench-host) ;;
-    *) echo "bench: unknown part '$part' (engine, callgrind or host)" >&2; exit 2 ;;
+    spectrum) targets+=(velmor-spectrum-bench) ;;
+    *) echo "bench: unknown part '$part' (engine, callgrind, host or spectrum)" >&2; exit 2 ;;
   esac
 done
 cmake --build "$build" --parallel "$jobs" --target "${targets[@]}"
@@ -73,6 +76,23 @@ PY
         tp="$(ffmpeg -nostats -hide_banner -i "$tmp/$f-overs.wav" -af ebur128=peak=true -f null - 2>&1 \
               | sed -n 's/^ *Peak: *\(.*\) dBFS/\1/p' | tail -n 1)"
         printf '  %-8s true peak %s dBTP\n' "$f" "$tp"
+      done
+      ;;
+    spectrum)
+      echo
+      "$build/bench/velmor-spectrum-bench"
+      echo
+      echo "== processBlock instructions per stereo sample, editor open, spectrum off / on (callgrind, 1 s) =="
+      printf '%6s%10s%10s%9s\n' block off on on/off
+      for block in 64 512; do
+        for mode in off on; do
+          valgrind --tool=callgrind --callgrind-out-file="$tmp/sp-$mode-$block" \
+            --toggle-collect='VelmorAudioProcessor::processBlock*' \
+            "$build/bench/velmor-spectrum-bench" instructions "$mode" "$block" >/dev/null 2>&1
+        done
+        python3 -c "import sys; off, on = int(sys.argv[2]) / 48000, int(sys.argv[3]) / 48000; print(f'{sys.argv[1]:>6}{off:>10.1f}{on:>10.1f}{on / off:>9.3f}')" \
+          "$block" "$(sed -n 's/^totals: \([0-9]*\).*/\1/p' "$tmp/sp-off-$block")" \
+          "$(sed -n 's/^totals: \([0-9]*\).*/\1/p' "$tmp/sp-on-$block")"
       done
       ;;
   esac

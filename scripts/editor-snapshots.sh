@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Writes pictures of the built VST3's editor, as shown on screen by velmor-render, into
 # docs/images/: the compact view in both languages at scales 1.0 and 1.5, and the expanded view
-# on each scope tab in both languages at scales 1.0 and 2.0. Needs a build (scripts/build.sh)
-# its own Xvfb display, large enough for the expanded view at 2x.
+# on each scope tab in both languages at scales 1.0 and 2.0, and the spectrum behind the EQ curve
+# (input and output) in both views and languages at 1.0 and 2.0, drawn from the built-in demo
+# played to the editor up to a fixed moment, so the pictures come out the same every time.
+# Needs a build (scripts/build.sh) and its own Xvfb display, large enough for the expanded view
+# at 2x.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 render=build/tools/velmor-render
@@ -10,7 +13,7 @@ out=${1:-docs/images}
 mkdir -p "$out"
 
 source scripts/xvfb.sh
-start_private_display 200
+start_private_display "${VELMOR_DISPLAY_BASE:-200}"
 sleep 1
 
 for lang in en es; do
@@ -22,6 +25,13 @@ for lang in en es; do
       "$render" --quiet --editor-snapshot "$out/expanded-$tab-$lang-$scale.png" --view expanded --tab "$tab" \
           --lang "$lang" --scale "$scale" --set gate_on=on --set comp_on=on --set comp_thresh=-24 \
           --set lf_gain=4 --set hmf_gain=-3 --set hpf=60
+    done
+  done
+  for view in compact expanded; do
+    for scale in 1.0 2.0; do
+      "$render" --quiet --editor-snapshot "$out/spectrum-$view-$lang-$scale.png" --view "$view" --tab eq \
+          --lang "$lang" --scale "$scale" --spectrum prepost --demo-at 3.3 \
+          --set lf_gain=4 --set hmf_gain=-3 --set hf_gain=5 --set hpf=60
     done
   done
 done

@@ -17,7 +17,7 @@ void AbSlots::selectSlot (juce::AudioProcessorValueTreeState& tree, int index)
     {
         const auto liveView = tree.state;
         auto incoming = target.createCopy();
-        for (const auto& key : { state::ids::expanded, state::ids::uiScale })
+        for (const auto& key : { state::ids::expanded, state::ids::uiScale, state::ids::spectrum, state::ids::spectrumTilt })
         {
             if (liveView.hasProperty (key))
                 incoming.setProperty (key, liveView.getProperty (key), nullptr);

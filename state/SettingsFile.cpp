@@ -1,5 +1,6 @@
 #include "SettingsFile.h"
 
+#include "StateTree.h"
 #include "UserPlatform.h"
 
 #include <atomic>
@@ -11,10 +12,33 @@ namespace
 {
     constexpr const char* langKey = "lang";
     constexpr const char* tipsKey = "tips";
+    constexpr const char* spectrumKey = "spectrum";
+    constexpr const char* spectrumTiltKey = "spectrumTilt";
 
     // -1 until the key has been read in this process, then 0 or 1.
     std::atomic<int> cachedLang { -1 };
     std::atomic<int> cachedTips { -1 };
+    // -1 until read, then the mode; the tilt as tenths of a dB per octave.
+    std::atomic<int> cachedSpectrum { -1 };
+    std::atomic<int> cachedSpectrumTilt { -1 };
+
+    int readNumber (std::atomic<int>& cache, const char* key, int fallback, int lowest, int highest)
+    {
+        if (const int cached = cache.load(); cached >= 0)
+            return cached;
+        const int value = juce::jlimit (lowest, highest, openSettingsFile()->getIntValue (key, fallback));
+        cache.store (value);
+        return value;
+    }
+
+    void writeNumber (std::atomic<int>& cache, const char* key, int value)
+    {
+        cache.store (value);
+        const auto file = openSettingsFile();
+        file->setValue (key, value);
+        const juce::ScopedLock lock (file->getLock());
+        file->saveIfNeeded();
+    }
 
     juce::PropertiesFile::Options settingsOptions()
     {
@@ -96,10 +120,33 @@ void setTipsSetting (bool enabled)
     writeKey (cachedTips, tipsKey, enabled);
 }
 
+int lastSpectrumMode()
+{
+    return readNumber (cachedSpectrum, spectrumKey, state::spectrumOff, state::spectrumOff, state::spectrumPrePost);
+}
+
+void setLastSpectrumMode (int mode)
+{
+    writeNumber (cachedSpectrum, spectrumKey, juce::jlimit (state::spectrumOff, state::spectrumPrePost, mode));
+}
+
+double lastSpectrumTilt()
+{
+    const int tenths = readNumber (cachedSpectrumTilt, spectrumTiltKey, juce::roundToInt (state::defaultSpectrumTilt * 10.0), 0, 1000);
+    return state::nearestSpectrumTilt (tenths / 10.0);
+}
+
+void setLastSpectrumTilt (double dbPerOctave)
+{
+    writeNumber (cachedSpectrumTilt, spectrumTiltKey, juce::roundToInt (state::nearestSpectrumTilt (dbPerOctave) * 10.0));
+}
+
 void resetSettingsCache()
 {
     cachedLang.store (-1);
     cachedTips.store (-1);
+    cachedSpectrum.store (-1);
+    cachedSpectrumTilt.store (-1);
 }
 
 } // namespace velmor

@@ -4,8 +4,8 @@
 
 #include <memory>
 
-// The per-user settings shared by every instance on the machine: the interface language and
-// the tooltip switch. Each key is read from the file once per process and cached; writes go
+// The per-user settings shared by every instance on the machine: the interface language, the
+// tooltip switch and the last spectrum choice. Each key is read from the file once per process and cached; writes go
 // to the cache and straight to the file.
 namespace velmor
 {
@@ -23,6 +23,14 @@ void setEnglish (bool english);
 
 bool tipsEnabled();
 void setTipsSetting (bool enabled);
+
+// The user's last choice of spectrum behind the EQ curve (0 off, the default; 1 the output;
+// 2 the input and the output) and of its tilt in dB per octave (3 by default), which an
+// instance whose state holds none starts with.
+int lastSpectrumMode();
+void setLastSpectrumMode (int mode);
+double lastSpectrumTilt();
+void setLastSpectrumTilt (double dbPerOctave);
 
 // Forgets the cached values, as a new process would. For tests.
 void resetSettingsCache();

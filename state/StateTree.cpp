@@ -28,6 +28,31 @@ int readScopeTab (const juce::ValueTree& state)
     return juce::jlimit (0, 2, static_cast<int> (state.getProperty (ids::scopeTab, 2)));
 }
 
+std::optional<int> readSpectrumMode (const juce::ValueTree& state)
+{
+    if (! state.hasProperty (ids::spectrum))
+        return std::nullopt;
+    return juce::jlimit (spectrumOff, spectrumPrePost, static_cast<int> (state.getProperty (ids::spectrum)));
+}
+
+std::optional<double> readSpectrumTilt (const juce::ValueTree& state)
+{
+    if (! state.hasProperty (ids::spectrumTilt))
+        return std::nullopt;
+    return nearestSpectrumTilt (static_cast<double> (state.getProperty (ids::spectrumTilt)));
+}
+
+double nearestSpectrumTilt (double dbPerOctave)
+{
+    if (! std::isfinite (dbPerOctave))
+        return defaultSpectrumTilt;
+    double best = spectrumTilts[0];
+    for (const double tilt : spectrumTilts)
+        if (std::abs (tilt - dbPerOctave) < std::abs (best - dbPerOctave))
+            best = tilt;
+    return best;
+}
+
 void writePresetName (juce::ValueTree& state, const juce::String& name)
 {
     state.setProperty (ids::presetName, name, nullptr);
@@ -46,6 +71,16 @@ void writeUiScale (juce::ValueTree& state, double scale)
 void writeScopeTab (juce::ValueTree& state, int tab)
 {
     state.setProperty (ids::scopeTab, tab, nullptr);
+}
+
+void writeSpectrumMode (juce::ValueTree& state, int mode)
+{
+    state.setProperty (ids::spectrum, juce::jlimit (spectrumOff, spectrumPrePost, mode), nullptr);
+}
+
+void writeSpectrumTilt (juce::ValueTree& state, double dbPerOctave)
+{
+    state.setProperty (ids::spectrumTilt, nearestSpectrumTilt (dbPerOctave), nullptr);
 }
 
 void dropUnusableValues (juce::ValueTree& state)

@@ -29,6 +29,28 @@ void ViewState::setScale (double scale) { state::writeUiScale (root, scale); }
 int ViewState::getScopeTab() const { return state::readScopeTab (root); }
 void ViewState::setScopeTab (int tab) { state::writeScopeTab (root, tab); }
 
+int ViewState::getSpectrumMode() const
+{
+    return state::readSpectrumMode (root).value_or (lastSpectrumMode());
+}
+
+void ViewState::setSpectrumMode (int mode)
+{
+    setLastSpectrumMode (mode);
+    state::writeSpectrumMode (root, mode);
+}
+
+double ViewState::getSpectrumTilt() const
+{
+    return state::readSpectrumTilt (root).value_or (lastSpectrumTilt());
+}
+
+void ViewState::setSpectrumTilt (double dbPerOctave)
+{
+    setLastSpectrumTilt (dbPerOctave);
+    state::writeSpectrumTilt (root, dbPerOctave);
+}
+
 bool ViewState::isEnglish() const { return velmor::isEnglish(); }
 
 void ViewState::setEnglish (bool english)
@@ -67,7 +89,8 @@ void ViewState::notify()
 void ViewState::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
 {
     namespace ids = state::ids;
-    if (tree == root && (property == ids::expanded || property == ids::uiScale || property == ids::scopeTab))
+    if (tree == root && (property == ids::expanded || property == ids::uiScale || property == ids::scopeTab
+                         || property == ids::spectrum || property == ids::spectrumTilt))
         notify();
 }
 

@@ -4,10 +4,10 @@
 
 #include <vector>
 
-// What the editor shows rather than how it sounds: the expanded flag, the scale and the scope
-// tab (root properties of the state tree, so they travel with the host state and never make
+// What the editor shows rather than how it sounds: the expanded flag, the scale, the scope
+// tab and the spectrum behind the EQ curve (root properties of the state tree, so they travel with the host state and never make
 // an undo step) and the interface language (a per-user setting shared by every instance).
-// Listeners hear of every change to the three properties, from this object or from a state
+// Listeners hear of every change to these properties, from this object or from a state
 // restore or A/B switch, and of language changes made through this object.
 namespace velmor
 {
@@ -29,6 +29,14 @@ public:
     // 0 gate, 1 compressor, 2 EQ (when absent).
     int getScopeTab() const;
     void setScopeTab (int tab);
+
+    // The spectrum behind the EQ curve (state::spectrumOff, spectrumPost, spectrumPrePost) and
+    // its tilt: the instance's own when its state holds one, else the user's last choice.
+    // Setting one stores it in both places.
+    int getSpectrumMode() const;
+    void setSpectrumMode (int mode);
+    double getSpectrumTilt() const;
+    void setSpectrumTilt (double dbPerOctave);
 
     bool isEnglish() const;
     void setEnglish (bool english);

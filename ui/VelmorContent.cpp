@@ -4,6 +4,7 @@
 #include "WideStrip.h"
 #include "plugin/VelmorAudioProcessor.h"
 #include "state/SettingsFile.h"
+#include "state/StateTree.h"
 
 VelmorContent::VelmorContent (VelmorAudioProcessor& p, ParameterAccess& parameterAccess)
     : processor (p), access (parameterAccess), view (p.getViewState()), controlKeys ([this] { access.beginUndoStep(); }),
@@ -55,6 +56,25 @@ VelmorContent::VelmorContent (VelmorAudioProcessor& p, ParameterAccess& paramete
 
     setTipsEnabled (velmor::tipsEnabled());
 
+    tappedFrames.resize (4096);
+    for (auto* eq : { &compact.getEqView(), &visor.getEqView() })
+    {
+        auto& button = eq->getSpectrumButton();
+        // A view property: stored with the state and as the user's choice, never an undo step.
+        button.onClick = [this]
+        {
+            view.setSpectrumMode ((view.getSpectrumMode() + 1) % 3);
+            followSpectrumSetting();
+        };
+        button.onTiltChosen = [this] (double tilt)
+        {
+            view.setSpectrumTilt (tilt);
+            followSpectrumSetting();
+        };
+        button.currentTilt = [this] { return view.getSpectrumTilt(); };
+    }
+    followSpectrumSetting();
+
     expanded = view.isExpanded();
     showViewComponents();
     followVisorIfShown();
@@ -71,6 +91,7 @@ VelmorContent::~VelmorContent()
     removeMouseListener (this);
     juce::Desktop::getInstance().removeFocusChangeListener (this);
     stopTimer();
+    processor.getSpectrumTap().setActive (false);
     tooltipWindow.reset();
     setLookAndFeel (nullptr);
 }
@@ -169,6 +190,56 @@ void VelmorContent::timerCallback()
     readMeterFeed (params, sampleRate);
     compact.tick (params, sampleRate);
     controls.showHiddenActivity (expanded, params);
+    followSpectrumSetting();
+    readSpectrumTap();
+}
+
+void VelmorContent::followSpectrumSetting()
+{
+    const int mode = view.getSpectrumMode();
+    const bool english = view.isEnglish();
+    spectrumAnalyser.setTilt (view.getSpectrumTilt());
+    if (mode == spectrumMode && english == spectrumTitlesInEnglish)
+        return;
+
+    auto& tap = processor.getSpectrumTap();
+    const bool on = mode != velmor::state::spectrumOff;
+    if (on && ! tap.isActive())
+        spectrumAnalyser.reset();
+    tap.setActive (on);
+    spectrumMode = mode;
+    spectrumTitlesInEnglish = english;
+    for (auto* eq : { &compact.getEqView(), &visor.getEqView() })
+    {
+        eq->showSpectrum (&spectrumAnalyser, mode);
+        eq->getSpectrumButton().setMode (mode, english);
+    }
+}
+
+EqCurveView* VelmorContent::shownEqView()
+{
+    if (! expanded)
+        return &compact.getEqView();
+    return visor.getTab() == Visor::eqTab ? &visor.getEqView() : nullptr;
+}
+
+void VelmorContent::readSpectrumTap()
+{
+    if (spectrumMode == velmor::state::spectrumOff)
+        return;
+
+    auto& tap = processor.getSpectrumTap();
+    if (const double rate = tap.getSampleRate(); rate > 0.0 && rate != spectrumAnalyser.getSampleRate())
+        spectrumAnalyser.prepare (rate);
+
+    bool moved = false;
+    const bool withInput = spectrumMode == velmor::state::spectrumPrePost;
+    for (int n; (n = tap.read (tappedFrames.data(), (int) tappedFrames.size())) > 0;)
+        moved = spectrumAnalyser.consume (tappedFrames.data(), n, withInput) || moved;
+
+    if (moved)
+        if (auto* eq = shownEqView())
+            eq->repaint();
 }
 
 //==============================================================================
@@ -224,6 +295,8 @@ void VelmorContent::refreshAccessibleTitles()
                                                            : (expanded ? "Minimizar" : "Expandir"));
     controls.expandIcon.setTitle (expandTitle);
     controls.expandBar.setTitle (expandTitle);
+    for (auto* eq : { &compact.getEqView(), &visor.getEqView() })
+        eq->getSpectrumButton().setMode (eq->getSpectrumButton().getMode(), titlesInEnglish);
 }
 
 std::vector<juce::Button*> VelmorContent::globalButtons()

@@ -9,6 +9,7 @@
 #include "ParameterAccess.h"
 #include "PresetActions.h"
 #include "ui/displays/LedColumn.h"
+#include "ui/displays/SpectrumAnalyser.h"
 #include "ui/displays/Visor.h"
 #include "VelmorLookAndFeel.h"
 
@@ -56,6 +57,7 @@ public:
     PresetActions& getPresetActions() noexcept { return presetActions; }
     CompactBody& getCompactBody() noexcept { return compact; }
     Visor& getVisor() noexcept { return visor; }
+    const SpectrumAnalyser& getSpectrumAnalyser() const noexcept { return spectrumAnalyser; }
 
     void mouseDown (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
@@ -70,6 +72,9 @@ private:
     void updateHiddenActivity();
     void readMeterFeed (const velmor::ChannelStripParams&, double sampleRate);
     void refreshAccessibleTitles();
+    void followSpectrumSetting();
+    void readSpectrumTap();
+    EqCurveView* shownEqView();
     void globalFocusChanged (juce::Component*) override;
     std::vector<juce::Rectangle<int>> readingRegions() const;
     std::vector<juce::Button*> globalButtons();
@@ -90,6 +95,11 @@ private:
     LedColumn ledColumn;
     HeaderBar header;
     FooterBar footer;
+
+    SpectrumAnalyser spectrumAnalyser;
+    std::vector<velmor::SpectrumTap::Frame> tappedFrames;
+    int spectrumMode = -1;
+    bool spectrumTitlesInEnglish = true;
 
     std::unique_ptr<LangTooltipWindow> tooltipWindow;
     std::int32_t lastBlockCounter = 0;

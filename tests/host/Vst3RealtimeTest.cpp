@@ -7,6 +7,7 @@
 
 #include <pluginterfaces/base/ibstream.h>
 #include <pluginterfaces/base/ipluginbase.h>
+#include <pluginterfaces/gui/iplugview.h>
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
 #include <pluginterfaces/vst/ivstcomponent.h>
 #include <pluginterfaces/vst/ivsteditcontroller.h>
@@ -23,6 +24,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <iostream>
 #include <map>
 #include <random>
 #include <string>
@@ -322,17 +324,30 @@ TEST (Vst3Realtime, CountersSeeThePluginsOwnAllocations)
     EXPECT_GT (readAudioThreadCounts().heap, 0);
 }
 
-TEST (Vst3Realtime, ProcessNeitherAllocatesNorLocksBeyondTheClientsCallbackLock)
+namespace
 {
-    LoadedVst3 vst (bundlePath());
-    ASSERT_TRUE (vst.error.empty()) << vst.error;
+struct ProcessRun
+{
+    AudioThreadCounts counts;          // from the second block on
+    long quietLocks = 0, quietSlices = 0;  // blocks that bring no parameter change
+    long quietHeap = 0;
+    double lastBlockEnergy = 0.0;
+    bool outputFinite = true;
+};
 
+// 900 blocks on an audio thread of their own, counted inside process, while this thread plays
+// the host's other side; with automate, the blocks bring parameter changes as a host's
+// automation does.
+ProcessRun processAndCount (LoadedVst3& vst, bool automate = true)
+{
     const auto drive = vst.id ("Drive"), compThreshold = vst.id ("Comp Threshold"), bypass = vst.id ("Bypass");
-    std::string titles;
-    for (const auto& [title, id] : vst.parameterIds)
-        titles += title + "; ";
-    for (const auto* title : { "Drive", "Comp Threshold", "Bypass", "Console", "Gate On", "Comp On", "Attack", "Level Match" })
-        ASSERT_NE (vst.id (title), Vst::kNoParamId) << title << " is not among: " << titles;
+    ProcessRun run;
+    auto& counts = run.counts;
+    auto& quietLocks = run.quietLocks;
+    auto& quietSlices = run.quietSlices;
+    auto& lastBlockEnergy = run.lastBlockEnergy;
+    auto& outputFinite = run.outputFinite;
+    auto& quietHeap = run.quietHeap;
 
     startProcessing (vst);
 
@@ -343,10 +358,6 @@ TEST (Vst3Realtime, ProcessNeitherAllocatesNorLocksBeyondTheClientsCallbackLock)
     std::uniform_real_distribution<float> noise (-0.9f, 0.9f);
 
     std::atomic<long> calls { 0 };
-    AudioThreadCounts counts;     // from the second block on
-    long quietLocks = 0, quietSlices = 0;  // blocks that bring no parameter change
-    double lastBlockEnergy = 0.0;
-    bool outputFinite = true;
     resetAudioThreadCounts();
     std::thread audio ([&]
     {
@@ -362,18 +373,18 @@ TEST (Vst3Realtime, ProcessNeitherAllocatesNorLocksBeyondTheClientsCallbackLock)
             }
 
             ParameterChanges changes;
-            if (block == 0)
+            if (automate && block == 0)
                 for (const auto* title : { "Console", "Gate On", "Comp On", "Level Match" })
                     changes.add (vst.id (title), { { 0, 1.0 } });
-            if (block == 1)
+            if (automate && block == 1)
                 changes.add (vst.id ("Attack"), { { 0, 0.75 } });
             // Automation inside every third block, as a host's ramps arrive.
-            if (block % 3 == 0)
+            if (automate && block % 3 == 0)
             {
                 changes.add (drive, { { 0, (block % 7) / 7.0 }, { n / 2, (block % 5) / 5.0 } });
                 changes.add (compThreshold, { { 0, (block % 11) / 11.0 } });
             }
-            if (block % 50 == 1)
+            if (automate && block % 50 == 1)
                 changes.add (bypass, { { 0, (block / 50) % 2 == 1 ? 1.0 : 0.0 } });
 
             Vst::AudioBusBuffers input {}, output {};
@@ -409,6 +420,7 @@ TEST (Vst3Realtime, ProcessNeitherAllocatesNorLocksBeyondTheClientsCallbackLock)
             if (changes.count == 0)
             {
                 quietLocks += after.locks - before.locks;
+                quietHeap += after.heap - before.heap;
                 quietSlices += (n + maxBlock - 1) / maxBlock;
             }
 
@@ -433,6 +445,14 @@ TEST (Vst3Realtime, ProcessNeitherAllocatesNorLocksBeyondTheClientsCallbackLock)
     audio.join();
     stopProcessing (vst);
 
+    return run;
+}
+
+void expectRealtime (const ProcessRun& run)
+{
+    const auto& [counts, quietLocks, quietSlices, quietHeap, lastBlockEnergy, outputFinite] = run;
+    std::cout << "heap calls " << counts.heap << " (in blocks without parameter changes " << quietHeap << "), locks "
+              << counts.locks << " (quiet " << quietLocks << " in " << quietSlices << " slices)" << std::endl;
     EXPECT_TRUE (outputFinite);
     EXPECT_GT (lastBlockEnergy, 0.0) << "the last block, noise through every stage, came out silent";
     EXPECT_EQ (counts.heap, 0) << "heap calls inside process";
@@ -443,4 +463,52 @@ TEST (Vst3Realtime, ProcessNeitherAllocatesNorLocksBeyondTheClientsCallbackLock)
     EXPECT_GT (quietSlices, 500);
     EXPECT_LE (quietLocks, quietSlices) << "lock calls inside process, in blocks without parameter changes";
     EXPECT_GT (counts.locks, 0) << "the counters did not see the callback lock";
+}
+} // namespace
+
+TEST (Vst3Realtime, ProcessNeitherAllocatesNorLocksBeyondTheClientsCallbackLock)
+{
+    LoadedVst3 vst (bundlePath());
+    ASSERT_TRUE (vst.error.empty()) << vst.error;
+    std::string titles;
+    for (const auto& [title, id] : vst.parameterIds)
+        titles += title + "; ";
+    for (const auto* title : { "Drive", "Comp Threshold", "Bypass", "Console", "Gate On", "Comp On", "Attack", "Level Match" })
+        ASSERT_NE (vst.id (title), Vst::kNoParamId) << title << " is not among: " << titles;
+
+    expectRealtime (processAndCount (vst));
+}
+
+TEST (Vst3Realtime, WithTheEditorOpenAndTheSpectrumShownProcessStaysTheSame)
+{
+    LoadedVst3 vst (bundlePath());
+    ASSERT_TRUE (vst.error.empty()) << vst.error;
+
+    // The spectrum of input and output, stored in the state as a host restores it: the fresh
+    // state's expanded="0" gives way to an attribute of the same length, so no length changes.
+    MemoryStream stream;
+    ASSERT_EQ (vst.component->getState (&stream), kResultOk);
+    const std::string from = " expanded=\"0\"", to = " spectrum=\"2\"";
+    const auto at = std::search (stream.bytes.begin(), stream.bytes.end(), from.begin(), from.end());
+    ASSERT_NE (at, stream.bytes.end()) << "the state holds no expanded=\"0\"";
+    std::copy (to.begin(), to.end(), at);
+    stream.position = 0;
+    ASSERT_EQ (vst.component->setState (&stream), kResultOk);
+
+    // The editor is made with the view, as a host opens it; its timer drains the tap.
+    IPlugView* view = vst.controller->createView (Vst::ViewType::kEditor);
+    ASSERT_NE (view, nullptr);
+
+    // No automation here: with an editor open, a parameter change inside process makes the
+    // framework's control attachments post a message to the message thread from the audio
+    // thread (an allocation and a lock now and then), spectrum or not; that is the attachments'
+    // doing, measured apart. The tap's copying is the same in every block.
+    const auto run = processAndCount (vst, false);
+    view->release();
+    expectRealtime (run);
+
+    MemoryStream after;
+    ASSERT_EQ (vst.component->getState (&after), kResultOk);
+    EXPECT_NE (std::search (after.bytes.begin(), after.bytes.end(), to.begin(), to.end()), after.bytes.end())
+        << "the spectrum setting did not hold";
 }

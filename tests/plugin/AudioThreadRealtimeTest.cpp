@@ -5,10 +5,14 @@
 
 #include "../common/AudioThreadCounters.h"
 #include "ProcessorFixture.h"
+#include "state/StateTree.h"
+#include "ui/VelmorAudioProcessorEditor.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -21,7 +25,8 @@ namespace
 // The calling thread meanwhile plays the message thread: it moves parameters, saves and
 // restores state and reads the meters, as an open editor and the host would.
 template <typename Audio>
-AudioThreadCounts countOnAudioThread (VelmorAudioProcessor& processor, Audio&& audio)
+AudioThreadCounts countOnAudioThread (VelmorAudioProcessor& processor, Audio&& audio,
+                                      const std::function<void()>& editorTick = {})
 {
     resetAudioThreadCounts();
     std::atomic<bool> done { false };
@@ -47,6 +52,8 @@ AudioThreadCounts countOnAudioThread (VelmorAudioProcessor& processor, Audio&& a
         processor.getMeterFeed().inPeakL.exchange (0.0f);
         if (rng() % 8 == 0)
             processor.setStateInformation (savedA.getData(), (int) savedA.getSize());
+        if (editorTick)
+            editorTick();
         std::this_thread::yield();
     }
     audioThread.join();
@@ -110,6 +117,8 @@ struct RealtimeCase
     int preparedBlock;
     bool mono;
     std::vector<int> hostBlocks;
+    // An editor open with the spectrum (input and output) shown, its timer draining the tap.
+    bool spectrumShown = false;
 };
 
 class AudioThreadRealtime : public testing::TestWithParam<RealtimeCase>
@@ -126,6 +135,19 @@ TEST_P (AudioThreadRealtime, ProcessBlockNeitherAllocatesNorLocks)
     }
     engageEveryStage (p);
     p.prepareToPlay (c.sampleRate, c.preparedBlock);
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    std::function<void()> editorTick;
+    if (c.spectrumShown)
+    {
+        velmor::state::writeSpectrumMode (p.getTree().state, velmor::state::spectrumPrePost);
+        editor.reset (p.createEditorIfNeeded());
+        auto* velmorEditor = dynamic_cast<VelmorAudioProcessorEditor*> (editor.get());
+        ASSERT_NE (velmorEditor, nullptr);
+        editorTick = [velmorEditor] { velmorEditor->getContent().timerCallback(); };
+        editorTick();
+        ASSERT_TRUE (p.getSpectrumTap().isActive());
+    }
 
     const int channels = c.mono ? 1 : 2;
     const int second = (int) c.sampleRate;
@@ -147,7 +169,15 @@ TEST_P (AudioThreadRealtime, ProcessBlockNeitherAllocatesNorLocks)
         }
         juce::AudioBuffer<float> empty (audio.getArrayOfWritePointers(), channels, 0, 0);
         process (p, empty);
-    });
+    }, editorTick);
+
+    if (editor != nullptr)
+    {
+        EXPECT_GT (dynamic_cast<VelmorAudioProcessorEditor&> (*editor).getContent().getSpectrumAnalyser().getAnalysisCount(), 0)
+            << "the spectrum was analysed while the audio ran";
+        p.editorBeingDeleted (editor.get());
+        editor.reset();
+    }
 
     EXPECT_EQ (counts.heap, 0) << "heap calls on the audio thread";
     EXPECT_EQ (counts.locks, 0) << "lock calls on the audio thread";
@@ -159,5 +189,7 @@ INSTANTIATE_TEST_SUITE_P (
                      RealtimeCase { "Stereo44kVariableAndOversizedBlocks", 44100.0, 256, false, { 1, 256, 700, 31, 512 } },
                      RealtimeCase { "Mono96k", 96000.0, 128, true, { 128, 64, 3 } },
                      RealtimeCase { "Stereo192kSingleSamples", 192000.0, 1, false, { 1 } },
-                     RealtimeCase { "Stereo384kLargeBlocks", 384000.0, 4096, false, { 4096, 8192 } }),
+                     RealtimeCase { "Stereo384kLargeBlocks", 384000.0, 4096, false, { 4096, 8192 } },
+                     RealtimeCase { "Stereo48kSpectrumShown", 48000.0, 512, false, { 512 }, true },
+                     RealtimeCase { "Mono44kVariableBlocksSpectrumShown", 44100.0, 256, true, { 1, 256, 700, 31 }, true }),
     [] (const testing::TestParamInfo<RealtimeCase>& param) { return std::string (param.param.name); });

@@ -7,6 +7,7 @@
 #include "ui/VelmorAudioProcessorEditor.h"
 #include "state/PresetRecall.h"
 #include "state/ParameterEdits.h"
+#include "state/StateTree.h"
 
 #include <gtest/gtest.h>
 
@@ -205,5 +206,33 @@ TEST (Concurrency, SlotsUndoAndPresetsOnMessageThreadWhileProcessing)
     }
     audio.stop();
     presetFile.deleteFile();
+    EXPECT_EQ (audio.nonFinite.load(), 0);
+}
+
+TEST (Concurrency, SpectrumTapFilledOnTheAudioThreadAndDrainedByTheEditorsTimer)
+{
+    // The tap is switched on and off by the editor's timer while the audio thread copies into
+    // it, and drained there; the audio thread runs unpaced, so the ring also overflows.
+    VelmorAudioProcessor p;
+    p.prepareToPlay (48000.0, 256);
+    velmor::state::writeSpectrumMode (p.getTree().state, velmor::state::spectrumPrePost);
+    AudioThread audio (p, 2, 256);
+
+    auto* editor = dynamic_cast<VelmorAudioProcessorEditor*> (p.createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    std::unique_ptr<juce::AudioProcessorEditor> owned (editor);
+    for (int mode : { velmor::state::spectrumPrePost, velmor::state::spectrumOff, velmor::state::spectrumPost,
+                      velmor::state::spectrumPrePost })
+    {
+        velmor::state::writeSpectrumMode (p.getTree().state, mode);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (150);
+        audio.waitForBlocks (2);
+    }
+    EXPECT_TRUE (p.getSpectrumTap().isActive());
+    EXPECT_GT (editor->getContent().getSpectrumAnalyser().getAnalysisCount(), 0);
+    p.editorBeingDeleted (editor);
+    owned.reset();
+    EXPECT_FALSE (p.getSpectrumTap().isActive()) << "the closed editor stops the copying";
+    audio.stop();
     EXPECT_EQ (audio.nonFinite.load(), 0);
 }

@@ -75,3 +75,43 @@ TEST_F (ViewStateTest, LanguageIsTheUsersSettingShared)
     other.getViewState().setEnglish (true);
     EXPECT_TRUE (view.isEnglish());
 }
+
+TEST_F (ViewStateTest, SpectrumIsTheInstancesOwnElseTheUsersLastChoiceAndNeverAnUndoStep)
+{
+    TemporaryUser user;
+    namespace state = velmor::state;
+    EXPECT_EQ (view.getSpectrumMode(), state::spectrumOff) << "off by default";
+    EXPECT_DOUBLE_EQ (view.getSpectrumTilt(), 3.0);
+    EXPECT_FALSE (processor.getTree().state.hasProperty (ids::spectrum)) << "a fresh state carries nothing new";
+
+    view.setSpectrumMode (state::spectrumPrePost);
+    view.setSpectrumTilt (4.4);
+    EXPECT_EQ (listener.calls, 2);
+    EXPECT_EQ ((int) processor.getTree().state[ids::spectrum], state::spectrumPrePost);
+    EXPECT_DOUBLE_EQ (view.getSpectrumTilt(), 4.5) << "snapped to an offered tilt";
+    EXPECT_FALSE (processor.getUndoManager().canUndo());
+
+    // A new instance starts with the user's last choice, until it makes its own.
+    VelmorAudioProcessor other;
+    EXPECT_EQ (other.getViewState().getSpectrumMode(), state::spectrumPrePost);
+    velmor::resetSettingsCache();
+    EXPECT_EQ (VelmorAudioProcessor().getViewState().getSpectrumMode(), state::spectrumPrePost) << "read from the file";
+    other.getViewState().setSpectrumMode (state::spectrumPost);
+    EXPECT_EQ (view.getSpectrumMode(), state::spectrumPrePost) << "this instance keeps its own";
+
+    // The state carries it; a restored block wins over the user's choice; junk is clamped.
+    VelmorAudioProcessor restored;
+    restoreState (restored, saveState (processor));
+    EXPECT_EQ (restored.getViewState().getSpectrumMode(), state::spectrumPrePost);
+    EXPECT_DOUBLE_EQ (restored.getViewState().getSpectrumTilt(), 4.5);
+    restored.getTree().state.setProperty (ids::spectrum, 9, nullptr);
+    restored.getTree().state.setProperty (ids::spectrumTilt, "x", nullptr);
+    EXPECT_EQ (restored.getViewState().getSpectrumMode(), state::spectrumPrePost);
+    EXPECT_DOUBLE_EQ (restored.getViewState().getSpectrumTilt(), 0.0);
+
+    // A/B keeps it as it is, like the window.
+    processor.getAbSlots().selectSlot (processor.getTree(), 1);
+    view.setSpectrumMode (state::spectrumOff);
+    processor.getAbSlots().selectSlot (processor.getTree(), 0);
+    EXPECT_EQ (view.getSpectrumMode(), state::spectrumOff);
+}

@@ -201,8 +201,9 @@ TEST (Accessibility, TabReachesEveryControlInReadingOrder)
     WindowFixture f;
 
     // Compact view: row by row, left to right. UNDO and REDO are disabled with nothing to undo.
+    // The spectrum switch sits in the EQ curve's corner, above the knobs.
     const std::vector<juce::String> compact { "title", "expand_icon", "polarity", "bypass", "console", "drive",
-                                              "hpf", "lf_gain", "hf_gain", "lf_bell", "hf_bell",
+                                              "spectrum", "hpf", "lf_gain", "hf_gain", "lf_bell", "hf_bell",
                                               "tr_attack", "tr_sustain", "comp", "output", "level_match", "delta",
                                               "presets", "expand_bar", "slot_a", "slot_b", "copy",
                                               "guard", "language", "tips" };
@@ -222,7 +223,7 @@ TEST (Accessibility, TabReachesEveryControlInReadingOrder)
         { "expand_icon", "console", "drive", "mono", "gate_on", "gate_fast", "gate_thresh", "gate_range",
           "gate_release", "gate_hyst", "comp_ratio", "comp_thresh", "comp_release", "comp_hpsc", "comp_link",
           "comp_mix", "comp_on", "comp_makeup", "shape_sharp", "shape_round", "focus_full", "focus_high",
-          "tab_gate", "tab_comp", "tab_eq" },
+          "spectrum", "tab_gate", "tab_comp", "tab_eq" },
         { "comp_makeup", "tr_attack", "tr_sustain", "tab_gate" },
         { "tab_eq", "hpf", "lpf", "hf_gain", "hf_freq", "hf_bell", "hmf_mul3", "hmf_gain", "hmf_q",
           "eq_on", "dyn_before_eq", "lmf_div3", "lmf_gain", "lmf_q", "lf_gain", "lf_freq", "lf_bell",

@@ -44,6 +44,9 @@ juce::String usage()
            "  --show-editor SECONDS  open the editor in a window for that long, then exit\n"
            "  --editor-snapshot FILE  write a PNG of the editor as shown on screen (Linux, X11)\n"
            "      --view compact|expanded  --tab gate|comp|eq  --scale 0.75..2  --lang en|es\n"
+           "      --spectrum off|post|prepost  the spectrum behind the EQ curve\n"
+           "      --demo-at SECONDS  play the built-in demo to the editor (in real time) and take the\n"
+           "                         picture that far into it; the same seconds give the same picture\n"
            "  --quiet            no progress display\n"
            "Without an input file a built-in demo (drums and bass) is rendered to velmor-demo.wav.\n";
 }
@@ -170,6 +173,28 @@ std::optional<Options> parseCommandLine (const juce::StringArray& args, juce::St
             auto v = needValue();
             if (! v) return std::nullopt;
             options.editorSnapshot = cwd.getChildFile (*v);
+        }
+        else if (arg == "--spectrum")
+        {
+            auto v = needValue();
+            if (! v) return std::nullopt;
+            if (! juce::StringArray { "off", "post", "prepost" }.contains (*v))
+            {
+                error = "--spectrum expects one of off|post|prepost, got '" + *v + "'";
+                return std::nullopt;
+            }
+            options.spectrum = *v;
+        }
+        else if (arg == "--demo-at")
+        {
+            auto v = needValue();
+            if (! v) return std::nullopt;
+            options.demoSeconds = v->getDoubleValue();
+            if (v->isEmpty() || ! v->containsOnly ("0123456789.") || options.demoSeconds <= 0.0 || options.demoSeconds > 60.0)
+            {
+                error = "--demo-at expects seconds from 0 to 60, got '" + *v + "'";
+                return std::nullopt;
+            }
         }
         else if (arg == "--view" || arg == "--tab" || arg == "--lang")
         {

@@ -55,6 +55,8 @@ struct Options
     juce::File editorSnapshot;       // PNG of the editor as shown on screen
     juce::String view, tab, language;  // editor view, scope tab and language for the snapshot
     double scale = 0.0;
+    juce::String spectrum;           // "off", "post" or "prepost" for the snapshot; empty: as stored
+    double demoSeconds = 0.0;        // the snapshot is taken this far into the demo played to the editor
     std::vector<std::pair<juce::String, juce::String>> settings;  // id, value text
 
     bool isBatch() const { return outputIsFolder || inputs.size() > 1; }

@@ -1,5 +1,6 @@
 #include "EditorSnapshot.h"
 
+#include "DemoSignal.h"
 #include "PluginHost.h"
 #include "PluginState.h"
 
@@ -32,7 +33,7 @@ bool usePrivateSettings (const juce::String& language, const juce::File& folder)
 
 bool applyEditorView (juce::AudioPluginInstance& plugin, const EditorView& view, juce::String& error)
 {
-    if (view.view.isEmpty() && view.tab.isEmpty() && view.scale <= 0.0)
+    if (view.view.isEmpty() && view.tab.isEmpty() && view.scale <= 0.0 && view.spectrum.isEmpty())
         return true;
 
     return editPluginState (plugin, [&] (juce::XmlElement& state)
@@ -43,6 +44,8 @@ bool applyEditorView (juce::AudioPluginInstance& plugin, const EditorView& view,
             state.setAttribute (state::ids::scopeTab, juce::StringArray { "gate", "comp", "eq" }.indexOf (view.tab));
         if (view.scale > 0.0)
             state.setAttribute (state::ids::uiScale, view.scale);
+        if (view.spectrum.isNotEmpty())
+            state.setAttribute (state::ids::spectrum, juce::StringArray { "off", "post", "prepost" }.indexOf (view.spectrum));
         return true;
     }, error);
 }
@@ -120,7 +123,38 @@ bool showEditor (juce::AudioPluginInstance& plugin, double seconds, juce::String
     return true;
 }
 
-bool saveEditorSnapshot (juce::AudioPluginInstance& plugin, const juce::File& png, juce::String& error)
+namespace
+{
+    // Host blocks at half the pace of real time, so the editor's timer keeps up with them as in
+    // a host even on a busy machine: the spectrum depends on the audio alone, not on the clock,
+    // as long as the timer drains the tap before it fills. The meters fall by a step per timer
+    // tick instead, so the last blocks come one every three ticks: each tick then sees at most
+    // one new block, and the meters end where the audio alone puts them.
+    void playDemo (juce::AudioPluginInstance& plugin, double seconds)
+    {
+        constexpr double rate = 48000.0;
+        constexpr int blockSize = 512, settlingBlocks = 48;
+        constexpr double settlingBlockMs = 100.0;
+        auto demo = makeDemoSignal (rate, seconds);
+        plugin.prepareToPlay (rate, blockSize);
+        juce::AudioBuffer<float> block (std::max (2, plugin.getTotalNumInputChannels()), blockSize);
+        juce::MidiBuffer midi;
+        const int settlingFrom = demo.getNumSamples() - settlingBlocks * blockSize;
+        double due = juce::Time::getMillisecondCounterHiRes();
+        for (int at = 0; at < demo.getNumSamples(); at += blockSize)
+        {
+            const int n = std::min (blockSize, demo.getNumSamples() - at);
+            block.clear();
+            for (int ch = 0; ch < 2; ++ch)
+                block.copyFrom (ch, 0, demo, ch, at, n);
+            plugin.processBlock (block, midi);
+            due += at >= settlingFrom ? settlingBlockMs : 2.0 * n * 1000.0 / rate;
+            pumpMessages (std::max (1, (int) (due - juce::Time::getMillisecondCounterHiRes())));
+        }
+    }
+} // namespace
+
+bool saveEditorSnapshot (juce::AudioPluginInstance& plugin, const juce::File& png, juce::String& error, double demoSeconds)
 {
    #if JUCE_LINUX
     juce::Image image;
@@ -131,6 +165,9 @@ bool saveEditorSnapshot (juce::AudioPluginInstance& plugin, const juce::File& pn
             error = "the plug-in did not create its editor";
             return false;
         }
+        pumpMessages (300);
+        if (demoSeconds > 0.0)
+            playDemo (plugin, demoSeconds);
         pumpMessages (1500);
         image = grabScreen (shown.editor->getScreenBounds());
     }

@@ -11,6 +11,7 @@ struct EditorView
     juce::String view;   // "compact", "expanded" or empty (as stored)
     juce::String tab;    // "gate", "comp", "eq" or empty
     double scale = 0.0;  // 0: as stored
+    juce::String spectrum;  // "off", "post", "prepost" or empty (as stored)
 };
 
 // Points the plug-in's per-user settings at a private folder with the given language
@@ -26,6 +27,9 @@ bool showEditor (juce::AudioPluginInstance& plugin, double seconds, juce::String
 
 // Opens the editor in a window, lets it draw, and saves what the screen shows of it as PNG
 // (the plug-in draws into its own native window, which only the window system can read back).
-bool saveEditorSnapshot (juce::AudioPluginInstance& plugin, const juce::File& png, juce::String& error);
+// With demoSeconds > 0 the plug-in first plays that much of the built-in demo at 48 kHz, block by
+// block at about real time, to the open editor, whose live displays then show that moment.
+bool saveEditorSnapshot (juce::AudioPluginInstance& plugin, const juce::File& png, juce::String& error,
+                         double demoSeconds = 0.0);
 
 } // namespace velmor::render

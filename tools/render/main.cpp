@@ -163,8 +163,8 @@ int main (int argc, char* argv[])
 
         if (options.editorSnapshot != juce::File())
         {
-            if (! applyEditorView (*plugin, { options.view, options.tab, options.scale }, error)
-                || ! saveEditorSnapshot (*plugin, options.editorSnapshot, error))
+            if (! applyEditorView (*plugin, { options.view, options.tab, options.scale, options.spectrum }, error)
+                || ! saveEditorSnapshot (*plugin, options.editorSnapshot, error, options.demoSeconds))
                 return fail (error);
             return 0;
         }

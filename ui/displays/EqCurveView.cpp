@@ -1,6 +1,7 @@
 #include "EqCurveView.h"
 
 #include "EqBands.h"
+#include "SpectrumLayer.h"
 #include "ui/FontSpec.h"
 #include "ui/Palette.h"
 #include "ui/VelmorLookAndFeel.h"
@@ -68,6 +69,27 @@ juce::String eqReadoutGain (double db)
 EqCurveView::EqCurveView()
 {
     curveDb.fill (0.0f);
+    addAndMakeVisible (spectrumButton);
+}
+
+void EqCurveView::showSpectrum (const SpectrumAnalyser* analyser, int mode)
+{
+    if (analyser == spectrum && mode == spectrumMode)
+        return;
+    spectrum = analyser;
+    spectrumMode = mode;
+    repaint();
+}
+
+void EqCurveView::resized()
+{
+    // The bottom right corner of the plot, above the "10k" label.
+    spectrumButton.setBounds (getWidth() - 21, (int) plotHeight() - 14, 18, 12);
+}
+
+void EqCurveView::mouseEnter (const juce::MouseEvent&)
+{
+    spectrumButton.repaint();
 }
 
 EqCurveView::EqCurveView (ParameterAccess& parameterAccess) : EqCurveView()
@@ -215,6 +237,9 @@ void EqCurveView::paint (juce::Graphics& g)
                     juce::Justification::centred, true);
     }
 
+    if (spectrum != nullptr)
+        SpectrumLayer::paint (g, *this, *spectrum, spectrumMode);
+
     const float opacity = lastEqOn ? 1.0f : 0.35f;
     juce::Path fill, line;
     fill.startNewSubPath (0.0f, m);
@@ -284,6 +309,7 @@ void EqCurveView::mouseExit (const juce::MouseEvent&)
     // no change of handle and leaves the cursor alone.
     setMouseCursor (juce::MouseCursor::NormalCursor);
     repaint();
+    spectrumButton.repaint();
 }
 
 void EqCurveView::mouseDown (const juce::MouseEvent& e)

@@ -2,6 +2,7 @@
 
 #include "ChannelStripParams.h"
 
+#include "SpectrumButton.h"
 #include "ui/ParameterAccess.h"
 
 #include <array>
@@ -29,6 +30,8 @@ struct EqHandle
 
 // The total magnitude response of the EQ section, filters included, over 20 Hz … 20 kHz and
 // ±18 dB, computed from the parameter values with the audio path's own band mapping.
+class SpectrumAnalyser;
+
 class EqCurveView : public juce::Component,
                     public juce::SettableTooltipClient
 {
@@ -59,6 +62,13 @@ public:
 
     static double pointFrequency (int i) noexcept;   // f_i = 20·1000^(i/95)
 
+    // The live spectrum drawn behind the curve: the analyser's curves in the given mode
+    // (state::spectrumOff draws none, and the view looks as it does without a spectrum).
+    void showSpectrum (const SpectrumAnalyser*, int mode);
+    int getSpectrumMode() const noexcept { return spectrumMode; }
+    // The corner switch that cycles the mode; its owner wires it.
+    SpectrumButton& getSpectrumButton() noexcept { return spectrumButton; }
+
     // Geometry in this view's pixels.
     float plotHeight() const noexcept;
     float xForFrequency (double hz) const noexcept;
@@ -74,6 +84,8 @@ public:
     juce::String readoutText (int index) const;
 
     void paint (juce::Graphics&) override;
+    void resized() override;
+    void mouseEnter (const juce::MouseEvent&) override;
     void mouseMove (const juce::MouseEvent&) override;
     void mouseExit (const juce::MouseEvent&) override;
     void mouseDown (const juce::MouseEvent&) override;
@@ -89,6 +101,9 @@ private:
     int dragged = -1;
     ParameterAccess* access = nullptr;
     std::array<EqHandle, numHandles> handles {};
+    const SpectrumAnalyser* spectrum = nullptr;
+    int spectrumMode = 0;
+    SpectrumButton spectrumButton;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EqCurveView)
 };
