@@ -13,6 +13,8 @@ import unittest
 import numpy as np
 from scipy.io import wavfile
 
+from true_peak import true_peak_db
+
 RENDER = os.environ.get("VELMOR_RENDER", "")
 VST3 = os.environ.get("VELMOR_VST3", "")
 LV2 = os.environ.get("VELMOR_LV2", "")
@@ -466,7 +468,9 @@ class HostTests(RendererCase):
 
     def test_loudness_report_matches_ffmpeg(self):
         # The renderer's own measurements, before and after, agree with ffmpeg's EBU R128 meter on
-        # the same files: integrated loudness within 0.1 LU, true peak within 0.2 dB.
+        # the same files: integrated loudness within 0.1 LU. Its true peak is the 16x long-filter
+        # reading (within 0.02 dB), never below ffmpeg's 4x one: that one samples between samples
+        # only four times, and reads bright peaks up to half a dB low.
         rng = np.random.default_rng(7)
         for rate, channels, settings in ((48000, 2, ["console=on", "drive=30", "input=6"]),
                                          (44100, 1, ["output=-9", "hf_gain=8"])):
@@ -488,7 +492,8 @@ class HostTests(RendererCase):
                     loudness, true_peak = ffmpeg_levels(self.path(path))
                     _, data = read_wav(self.path(path))
                     self.assertAlmostEqual(report[side]["integrated_lufs"], loudness, delta=0.1, msg=side)
-                    self.assertAlmostEqual(report[side]["true_peak_dbtp"], true_peak, delta=0.2, msg=side)
+                    self.assertAlmostEqual(report[side]["true_peak_dbtp"], true_peak_db(data), delta=0.02, msg=side)
+                    self.assertGreater(report[side]["true_peak_dbtp"], true_peak - 0.05, msg=side)
                     self.assertAlmostEqual(report[side]["sample_peak_dbfs"], 20 * np.log10(np.max(np.abs(data))),
                                            delta=0.01, msg=side)
                 self.assertGreater(abs(report["after"]["integrated_lufs"] - report["before"]["integrated_lufs"]), 1.0)
