@@ -6,6 +6,8 @@
 #include "state/SettingsFile.h"
 #include "state/StateTree.h"
 
+#include <algorithm>
+
 VelmorContent::VelmorContent (VelmorAudioProcessor& p, ParameterAccess& parameterAccess)
     : processor (p), access (parameterAccess), view (p.getViewState()), controlKeys ([this] { access.beginUndoStep(); }),
       controls (parameterAccess, view), presetActions (parameterAccess, lookAndFeel), compact (parameterAccess), visor (parameterAccess, view),
@@ -234,7 +236,11 @@ void VelmorContent::readSpectrumTap()
 
     bool moved = false;
     const bool withInput = spectrumMode == velmor::state::spectrumPrePost;
-    for (int n; (n = tap.read (tappedFrames.data(), (int) tappedFrames.size())) > 0;)
+    // At most one ring's worth a tick: an audio thread that refills as fast as this drains (an
+    // offline render) must not keep the message thread here.
+    for (int budget = tap.getCapacity(), n; budget > 0
+                                           && (n = tap.read (tappedFrames.data(), std::min (budget, (int) tappedFrames.size()))) > 0;
+         budget -= n)
         moved = spectrumAnalyser.consume (tappedFrames.data(), n, withInput) || moved;
 
     if (moved)
