@@ -9,7 +9,7 @@ namespace velmor
 int SpectrumTap::capacityFor (double rate, int maximumBlockSize) noexcept
 {
     const double fs = rate > 0.0 && std::isfinite (rate) ? rate : 48000.0;
-    const int wanted = std::max ((int) std::ceil (fs / 3.0), 4 * std::max (maximumBlockSize, 1));
+    const int wanted = std::max ((int) std::ceil (fs / 6.0), 4 * std::max (maximumBlockSize, 1));
     return juce::nextPowerOfTwo (wanted);
 }
 

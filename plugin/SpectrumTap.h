@@ -22,8 +22,9 @@ public:
         float preL, preR, postL, postR;
     };
 
-    // About a third of a second of audio: the editor drains it every 33 ms, and a slow tick
-    // loses a stretch of the picture rather than making the audio thread wait.
+    // About a sixth of a second of audio (every instance holds it, editor or not): the editor
+    // drains it every 33 ms, and a slow tick loses a stretch of the picture rather than making
+    // the audio thread wait.
     static int capacityFor (double sampleRate, int maximumBlockSize) noexcept;
 
     // While the audio thread is stopped (prepareToPlay).
