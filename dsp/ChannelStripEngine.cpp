@@ -6,6 +6,7 @@
 #include "Smoothing.h"
 
 #include <algorithm>
+#include <type_traits>
 #include <cmath>
 #include <limits>
 
@@ -301,28 +302,18 @@ void ChannelStripEngine::runDynamics (double* left, double* right, const double*
 
     transientShaper.processBlock (left, right, n, detected.data());
 
-    if (compMix.isSettled() && compOn)
-    {
-        // Switched in and settled: no ramp to step and no reset to watch for.
-        for (int i = 0; i < n; ++i)
-        {
-            const double detL = keyLeft != nullptr ? keyLeft[i] : left[i];
-            const double detR = keyRight != nullptr ? keyRight[i] : right[i];
-            double cl = left[i], cr = right[i];
-            const double grDb = compressor.processSample (cl, cr, detL, detR);
-            left[i] += (cl - left[i]) * 1.0;
-            right[i] += (cr - right[i]) * 1.0;
-            lowestComp = compRan ? std::min (lowestComp, grDb) : grDb;
-            compRan = true;
-        }
-    }
-    else if (compMix.getValue() > 0.0 || compOn)
+    // One body for both: switched in and settled, there is no ramp to step and no reset to watch for.
+    const auto runCompressor = [&] (auto settled)
     {
         for (int i = 0; i < n; ++i)
         {
-            if (compMix.getValue() == 0.0)
-                compressor.reset();
-            const double mix = compMix.next();
+            double mix = 1.0;
+            if constexpr (! decltype (settled)::value)
+            {
+                if (compMix.getValue() == 0.0)
+                    compressor.reset();
+                mix = compMix.next();
+            }
             const double detL = keyLeft != nullptr ? keyLeft[i] : left[i];
             const double detR = keyRight != nullptr ? keyRight[i] : right[i];
             double cl = left[i], cr = right[i];
@@ -331,10 +322,15 @@ void ChannelStripEngine::runDynamics (double* left, double* right, const double*
             right[i] += (cr - right[i]) * mix;
             lowestComp = compRan ? std::min (lowestComp, grDb) : grDb;
             compRan = true;
-            if (compMix.getValue() == 0.0 && ! compOn)
-                break;
+            if constexpr (! decltype (settled)::value)
+                if (compMix.getValue() == 0.0 && ! compOn)
+                    break;
         }
-    }
+    };
+    if (compMix.isSettled() && compOn)
+        runCompressor (std::true_type {});
+    else if (compMix.getValue() > 0.0 || compOn)
+        runCompressor (std::false_type {});
 
     levels.gateGainDb = gateRan ? lowestGate : 0.0;
     levels.compGainDb = compRan ? lowestComp : 0.0;
