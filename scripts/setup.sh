@@ -7,7 +7,8 @@
 #   bench  + Google Benchmark, valgrind and the peer plug-ins the benchmarks compare against
 # Usage: scripts/setup.sh [run|test|bench]   (default: run)
 # Idempotent: when everything is present it only checks and returns.
-set -euo pipefail
+set -eEuo pipefail
+trap 'echo "$0: line $LINENO: \"$BASH_COMMAND\" failed (exit $?)" >&2' ERR
 layer=${1:-run}
 
 run_packages=(
@@ -57,39 +58,49 @@ windows_deps_ready() {
 # Source packages come from the archive this machine already uses (its mirror or proxy): the
 # deb-src entries are derived from the configured entries of the release's main suite.
 ensure_deb_src() {
-  local lists=(/etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources)
-  grep -qsE '^[[:space:]]*(deb-src[[:space:]]|Types:.*deb-src)' "${lists[@]}" && return 0
-  local codename
-  codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
-  {
-    # One-line entries: "deb [options] URI SUITE COMPONENT..."
-    grep -hsE "^[[:space:]]*deb[[:space:]].*[[:space:]]$codename[[:space:]]" \
-        /etc/apt/sources.list /etc/apt/sources.list.d/*.list | sed -E 's/^[[:space:]]*deb[[:space:]]/deb-src /'
-  } > /etc/apt/sources.list.d/velmor-deb-src.list
+  local apt=${VELMOR_APT_DIR:-/etc/apt} one_line=() stanzas=() codename
+  # Only files that exist: the stock image has no sources.list, and a missing file must not end
+  # the script under pipefail.
+  [ -f "$apt/sources.list" ] && one_line+=("$apt/sources.list")
+  for f in "$apt"/sources.list.d/*.list; do [ -f "$f" ] && one_line+=("$f"); done
+  for f in "$apt"/sources.list.d/*.sources; do [ -f "$f" ] && stanzas+=("$f"); done
+  if [ ${#one_line[@]} -gt 0 ] || [ ${#stanzas[@]} -gt 0 ]; then
+    grep -qsE '^[[:space:]]*(deb-src[[:space:]]|Types:.*deb-src)' "${one_line[@]}" "${stanzas[@]}" && return 0
+  fi
+  codename=${VELMOR_CODENAME:-$(. /etc/os-release && echo "$VERSION_CODENAME")}
+  local out_list="$apt/sources.list.d/velmor-deb-src.list" out_sources="$apt/sources.list.d/velmor-deb-src.sources"
+  rm -f "$out_list" "$out_sources"
+  # One-line entries: "deb [options] URI SUITE COMPONENT..."
+  if [ ${#one_line[@]} -gt 0 ]; then
+    { grep -hsE "^[[:space:]]*deb[[:space:]].*[[:space:]]$codename([[:space:]]|$)" "${one_line[@]}" || true; } \
+      | sed -E 's/^[[:space:]]*deb[[:space:]]/deb-src /' > "$out_list"
+  fi
   # deb822 stanzas whose Suites name the release itself, copied with Types: deb-src.
-  awk -v codename="$codename" '
-    function flush() {
-      if (stanza != "" && types ~ /(^| )deb( |$)/ && suites ~ ("(^| )" codename "( |$)") && enabled !~ /no/) {
-        print stanza; print ""
+  if [ ${#stanzas[@]} -gt 0 ]; then
+    awk -v codename="$codename" '
+      function flush() {
+        if (stanza != "" && types ~ /(^| )deb( |$)/ && suites ~ ("(^| )" codename "( |$)") && enabled !~ /no/) {
+          print stanza; print ""
+        }
+        stanza = ""; types = ""; suites = ""; enabled = ""
       }
-      stanza = ""; types = ""; suites = ""; enabled = ""
-    }
-    FNR == 1 { flush() }
-    /^[[:space:]]*$/ { flush(); next }
-    /^#/ { next }
-    /^Types:/ { types = $0; sub(/^Types:[[:space:]]*/, "", types); stanza = stanza "Types: deb-src\n"; next }
-    /^Suites:/ { suites = $0; sub(/^Suites:[[:space:]]*/, "", suites) }
-    /^Enabled:/ { enabled = $0 }
-    { stanza = stanza $0 "\n" }
-    END { flush() }
-  ' /etc/apt/sources.list.d/*.sources > /etc/apt/sources.list.d/velmor-deb-src.sources 2>/dev/null || true
-  [ -s /etc/apt/sources.list.d/velmor-deb-src.list ] || rm -f /etc/apt/sources.list.d/velmor-deb-src.list
-  [ -s /etc/apt/sources.list.d/velmor-deb-src.sources ] || rm -f /etc/apt/sources.list.d/velmor-deb-src.sources
-  if ! ls /etc/apt/sources.list.d/velmor-deb-src.* >/dev/null 2>&1; then
-    echo "setup: no apt entry for Debian $codename to derive a deb-src entry from" >&2
+      FNR == 1 { flush() }
+      /^[[:space:]]*$/ { flush(); next }
+      /^#/ { next }
+      /^Types:/ { types = $0; sub(/^Types:[[:space:]]*/, "", types); stanza = stanza "Types: deb-src\n"; next }
+      /^Suites:/ { suites = $0; sub(/^Suites:[[:space:]]*/, "", suites) }
+      /^Enabled:/ { enabled = $0 }
+      { stanza = stanza $0 "\n" }
+      END { flush() }
+    ' "${stanzas[@]}" > "$out_sources"
+  fi
+  [ -s "$out_list" ] || rm -f "$out_list"
+  [ -s "$out_sources" ] || rm -f "$out_sources"
+  if [ ! -e "$out_list" ] && [ ! -e "$out_sources" ]; then
+    echo "setup: no apt entry for Debian $codename in $apt/sources.list or $apt/sources.list.d/*.list|*.sources to derive a deb-src entry from" >&2
     exit 1
   fi
-  apt-get update -qq
+  ${VELMOR_APT_GET:-apt-get} update -qq
 }
 
 build_windows_deps() {
