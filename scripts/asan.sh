@@ -5,6 +5,7 @@
 # instrumented build takes a while; the test command runs the same checks with the sanitizer's
 # run-time preloaded into an uninstrumented build instead.
 set -euo pipefail
+source "$(dirname "$0")/lib/fail-loudly.sh"
 cd "$(dirname "$0")/.."
 scripts/setup.sh test
 

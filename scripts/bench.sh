@@ -9,6 +9,7 @@
 # Usage: scripts/bench.sh [engine|callgrind|host|spectrum ...]   (no argument: all four)
 # BUILD_DIR (default build) and JOBS (default 2) may be set in the environment.
 set -euo pipefail
+source "$(dirname "$0")/lib/fail-loudly.sh"
 cd "$(dirname "$0")/.."
 
 parts=("$@")

@@ -4,6 +4,7 @@
 # plug-in: build-win/packages/Velmor-<version>-win64.zip and the installer
 # Velmor-<version>-win64-setup.exe (NSIS).
 set -euo pipefail
+source "$(dirname "$0")/lib/fail-loudly.sh"
 cd "$(dirname "$0")/.."
 deps=/opt/velmor/mingw-deps
 [ -f "$deps/lib/libpng.a" ] && [ -f "$deps/lib/libsndfile.a" ] || { echo "build-windows: run scripts/setup.sh test first (as root)" >&2; exit 1; }

@@ -7,6 +7,7 @@
 # Needs a build (scripts/build.sh) and its own Xvfb display, large enough for the expanded view
 # at 2x.
 set -euo pipefail
+source "$(dirname "$0")/lib/fail-loudly.sh"
 cd "$(dirname "$0")/.."
 render=build/tools/velmor-render
 out=${1:-docs/images}

@@ -3,6 +3,7 @@
 # number of executions, starting from the committed corpus (new inputs go to a scratch folder).
 #     scripts/fuzz.sh state_block|preset_file|sound_file [RUNS]
 set -euo pipefail
+source "$(dirname "$0")/lib/fail-loudly.sh"
 cd "$(dirname "$0")/.."
 target=${1:?usage: scripts/fuzz.sh state_block|preset_file|sound_file [RUNS]}
 runs=${2:-100000}

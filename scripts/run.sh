@@ -3,6 +3,7 @@
 # the tests), install them for this user (cmake --install: ~/.vst3, ~/.lv2, ~/.local/bin), and
 # render the demo through the installed VST3 (and once more with the console drive on).
 set -euo pipefail
+source "$(dirname "$0")/lib/fail-loudly.sh"
 cd "$(dirname "$0")/.."
 scripts/setup.sh run
 # The tests are not built here, so their packages are not needed (scripts/test.sh turns them on).

@@ -7,8 +7,8 @@
 #   bench  + Google Benchmark, valgrind and the peer plug-ins the benchmarks compare against
 # Usage: scripts/setup.sh [run|test|bench]   (default: run)
 # Idempotent: when everything is present it only checks and returns.
-set -eEuo pipefail
-trap 'echo "$0: line $LINENO: \"$BASH_COMMAND\" failed (exit $?)" >&2' ERR
+set -euo pipefail
+source "$(dirname "$0")/lib/fail-loudly.sh"
 layer=${1:-run}
 
 run_packages=(
@@ -56,51 +56,62 @@ windows_deps_ready() {
 }
 
 # Source packages come from the archive this machine already uses (its mirror or proxy): the
-# deb-src entries are derived from the configured entries of the release's main suite.
+# deb-src entries are derived from the enabled entries of the release's main suite, in either of
+# apt's forms, unless the release has deb-src entries already. A Debian 12 machine may have
+# one-line entries (sources.list, sources.list.d/*.list: debootstrap, older installs), deb822
+# stanzas (sources.list.d/*.sources: the stock image, with no sources.list at all), or both.
 ensure_deb_src() {
-  local apt=${VELMOR_APT_DIR:-/etc/apt} one_line=() stanzas=() codename
-  # Only files that exist: the stock image has no sources.list, and a missing file must not end
-  # the script under pipefail.
-  [ -f "$apt/sources.list" ] && one_line+=("$apt/sources.list")
-  for f in "$apt"/sources.list.d/*.list; do [ -f "$f" ] && one_line+=("$f"); done
-  for f in "$apt"/sources.list.d/*.sources; do [ -f "$f" ] && stanzas+=("$f"); done
-  if [ ${#one_line[@]} -gt 0 ] || [ ${#stanzas[@]} -gt 0 ]; then
-    grep -qsE '^[[:space:]]*(deb-src[[:space:]]|Types:.*deb-src)' "${one_line[@]}" "${stanzas[@]}" && return 0
+  local codename one_line=() stanzas=() f
+  local list=/etc/apt/sources.list.d/velmor-deb-src.list sources=/etc/apt/sources.list.d/velmor-deb-src.sources
+  codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
+  # Only files that exist: grep's status 2 on a missing one would end the script.
+  for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do [ -f "$f" ] && one_line+=("$f"); done
+  for f in /etc/apt/sources.list.d/*.sources; do [ -f "$f" ] && stanzas+=("$f"); done
+  if [ -n "$(release_entries deb-src)" ]; then
+    return 0
   fi
-  codename=${VELMOR_CODENAME:-$(. /etc/os-release && echo "$VERSION_CODENAME")}
-  local out_list="$apt/sources.list.d/velmor-deb-src.list" out_sources="$apt/sources.list.d/velmor-deb-src.sources"
-  rm -f "$out_list" "$out_sources"
-  # One-line entries: "deb [options] URI SUITE COMPONENT..."
-  if [ ${#one_line[@]} -gt 0 ]; then
-    { grep -hsE "^[[:space:]]*deb[[:space:]].*[[:space:]]$codename([[:space:]]|$)" "${one_line[@]}" || true; } \
-      | sed -E 's/^[[:space:]]*deb[[:space:]]/deb-src /' > "$out_list"
+  release_entries deb list > "$list"
+  release_entries deb sources > "$sources"
+  [ -s "$list" ] || rm -f "$list"
+  [ -s "$sources" ] || rm -f "$sources"
+  if [ ! -e "$list" ] && [ ! -e "$sources" ]; then
+    echo "setup: no apt entry for Debian $codename to derive deb-src entries from: looked for lines \"deb [options] URI $codename COMPONENT...\" in /etc/apt/sources.list and /etc/apt/sources.list.d/*.list, and enabled stanzas \"Types: deb\" with \"Suites: ... $codename ...\" in /etc/apt/sources.list.d/*.sources" >&2
+    exit 1
   fi
-  # deb822 stanzas whose Suites name the release itself, copied with Types: deb-src.
-  if [ ${#stanzas[@]} -gt 0 ]; then
-    awk -v codename="$codename" '
+  apt-get update -qq
+}
+
+# release_entries TYPE [list|sources]: the enabled entries of TYPE (deb or deb-src) for the
+# release's main suite (ensure_deb_src's codename and files), rewritten as deb-src: one-line
+# entries "TYPE [options] URI SUITE COMPONENT...", deb822 stanzas, or (no second argument) both.
+release_entries() {
+  local type=$1 form=${2:-}
+  if [ "$form" != sources ] && [ ${#one_line[@]} -gt 0 ]; then
+    { grep -hE "^[[:space:]]*$type[[:space:]].*[[:space:]]$codename([[:space:]]|\$)" "${one_line[@]}" || true; } \
+      | sed -E "s/^[[:space:]]*$type[[:space:]]+/deb-src /"
+  fi
+  if [ "$form" != list ] && [ ${#stanzas[@]} -gt 0 ]; then
+    # Field names are case-insensitive; continuation lines are copied as they are.
+    awk -v type="$type" -v codename="$codename" '
+      function value() { v = $0; sub(/^[^:]*:[[:space:]]*/, "", v); return " " v " " }
       function flush() {
-        if (stanza != "" && types ~ /(^| )deb( |$)/ && suites ~ ("(^| )" codename "( |$)") && enabled !~ /no/) {
-          print stanza; print ""
+        if (stanza != "" && types ~ (" " type " ") && suites ~ (" " codename " ") && tolower(enabled) !~ / no /) {
+          if (printed++) print ""
+          printf "%s", stanza
         }
         stanza = ""; types = ""; suites = ""; enabled = ""
       }
       FNR == 1 { flush() }
       /^[[:space:]]*$/ { flush(); next }
       /^#/ { next }
-      /^Types:/ { types = $0; sub(/^Types:[[:space:]]*/, "", types); stanza = stanza "Types: deb-src\n"; next }
-      /^Suites:/ { suites = $0; sub(/^Suites:[[:space:]]*/, "", suites) }
-      /^Enabled:/ { enabled = $0 }
+      { field = tolower($0) }
+      field ~ /^types:/ { types = value(); gsub(/[[:space:]]+/, " ", types); stanza = stanza "Types: deb-src\n"; next }
+      field ~ /^suites:/ { suites = value(); gsub(/[[:space:]]+/, " ", suites) }
+      field ~ /^enabled:/ { enabled = value() }
       { stanza = stanza $0 "\n" }
       END { flush() }
-    ' "${stanzas[@]}" > "$out_sources"
+    ' "${stanzas[@]}"
   fi
-  [ -s "$out_list" ] || rm -f "$out_list"
-  [ -s "$out_sources" ] || rm -f "$out_sources"
-  if [ ! -e "$out_list" ] && [ ! -e "$out_sources" ]; then
-    echo "setup: no apt entry for Debian $codename in $apt/sources.list or $apt/sources.list.d/*.list|*.sources to derive a deb-src entry from" >&2
-    exit 1
-  fi
-  ${VELMOR_APT_GET:-apt-get} update -qq
 }
 
 build_windows_deps() {

@@ -2,6 +2,7 @@
 # Sets up (every package the tests need), builds and runs every test (CTest). A private Xvfb display serves the tests that
 # need one.
 set -euo pipefail
+source "$(dirname "$0")/lib/fail-loudly.sh"
 cd "$(dirname "$0")/.."
 scripts/setup.sh test
 

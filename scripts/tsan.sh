@@ -3,6 +3,7 @@
 # and runs the concurrency tests and a parallel batch render under it (a private Xvfb display
 # for the editor they open). Extra arguments go to ctest.
 set -euo pipefail
+source "$(dirname "$0")/lib/fail-loudly.sh"
 cd "$(dirname "$0")/.."
 scripts/setup.sh test
 

@@ -5,6 +5,7 @@
 # libogg, libvorbis and libopus, and libebur128. Each part is built only when missing.
 # Usage: scripts/windows-deps.sh PREFIX
 set -euo pipefail
+source "$(dirname "$0")/lib/fail-loudly.sh"
 prefix=$(realpath -m "$1")
 have() { for l in "$@"; do [ -f "$prefix/lib/$l" ] || return 1; done; }
 image_libs=(libpng.a libjpeg.a)

@@ -4,6 +4,7 @@
 # fail the run): the jobs' loading, processing and writing must not race.
 # Usage: render_batch_under_tsan.sh VELMOR_RENDER VST3_BUNDLE LV2_BUNDLE
 set -euo pipefail
+source "$(dirname "$0")/../../scripts/lib/fail-loudly.sh"
 render=$1
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
