@@ -8,7 +8,7 @@ struct LabelledKnob
 {
     juce::Label label;
     BilingualSlider slider { juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::NoTextBox };
-    std::unique_ptr<juce::SliderParameterAttachment> attachment;
+    std::unique_ptr<SliderBinding> attachment;
 
     // Binds the slider; double-click (or Alt-click) returns to the parameter's default.
     void attach (ParameterAccess& access, velmor::ParamHandle parameter)
@@ -21,7 +21,7 @@ struct LabelledKnob
 struct AttachedToggle
 {
     BilingualTextButton button;
-    std::unique_ptr<juce::ButtonParameterAttachment> attachment;
+    std::unique_ptr<ButtonBinding> attachment;
 
     void attach (ParameterAccess& access, velmor::ParamHandle parameter)
     {

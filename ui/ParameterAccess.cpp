@@ -5,13 +5,27 @@
 #include "state/PresetRecall.h"
 #include "state/StateTree.h"
 
-ParameterAccess::ParameterAccess (VelmorAudioProcessor& p) : processor (p), tree (p.getTree())
+namespace
+{
+std::array<juce::RangedAudioParameter*, velmor::allParameters.size()> findParameters (juce::AudioProcessorValueTreeState& tree)
+{
+    std::array<juce::RangedAudioParameter*, velmor::allParameters.size()> found {};
+    for (const auto& handle : velmor::allParameters)
+    {
+        found[handle.slot()] = tree.getParameter (handle.id);
+        jassert (found[handle.slot()] != nullptr);
+    }
+    return found;
+}
+} // namespace
+
+ParameterAccess::ParameterAccess (VelmorAudioProcessor& p)
+    : processor (p), tree (p.getTree()), parameters (findParameters (tree))
 {
     for (const auto& handle : velmor::allParameters)
     {
-        parameters[handle.slot()] = tree.getParameter (handle.id);
         rawValues[handle.slot()] = tree.getRawParameterValue (handle.id);
-        jassert (parameters[handle.slot()] != nullptr && rawValues[handle.slot()] != nullptr);
+        jassert (rawValues[handle.slot()] != nullptr);
     }
 }
 
@@ -70,6 +84,7 @@ void ParameterAccess::set (velmor::ParamHandle handle, float plainValue)
     // convertTo0to1 snaps to the range's legal value first, so the range does the clamping.
     auto& p = parameter (handle);
     p.setValueNotifyingHost (p.convertTo0to1 (plainValue));
+    followParameters();
 }
 
 void ParameterAccess::endGesture (velmor::ParamHandle handle)
@@ -77,32 +92,50 @@ void ParameterAccess::endGesture (velmor::ParamHandle handle)
     parameter (handle).endChangeGesture();
 }
 
-std::unique_ptr<juce::SliderParameterAttachment> ParameterAccess::bind (juce::Slider& slider, velmor::ParamHandle handle)
+std::unique_ptr<SliderBinding> ParameterAccess::bind (juce::Slider& slider, velmor::ParamHandle handle)
 {
     // As the tree's own attachments do: the undo manager gets a transaction at each gesture.
-    auto attachment = std::make_unique<juce::SliderParameterAttachment> (parameter (handle), slider, tree.undoManager);
-    slider.setDoubleClickReturnValue (true, defaultValue (handle));
-    return attachment;
+    return std::make_unique<SliderBinding> (parameter (handle), handle, watch, tree.undoManager, slider);
 }
 
-std::unique_ptr<juce::ButtonParameterAttachment> ParameterAccess::bind (juce::Button& button, velmor::ParamHandle handle)
+std::unique_ptr<ButtonBinding> ParameterAccess::bind (juce::Button& button, velmor::ParamHandle handle)
 {
     button.setClickingTogglesState (true);
-    return std::make_unique<juce::ButtonParameterAttachment> (parameter (handle), button, tree.undoManager);
+    return std::make_unique<ButtonBinding> (parameter (handle), handle, watch, tree.undoManager, button);
 }
 
+void ParameterAccess::followParameters() { watch.poll(); }
+
+namespace
+{
+template <typename Result>
+Result thenFollow (ParameterAccess& access, Result result)
+{
+    access.followParameters();
+    return result;
+}
+} // namespace
+
 void ParameterAccess::beginUndoStep() { velmor::beginEditTransaction (tree); }
-bool ParameterAccess::undo() { return velmor::undo (tree); }
-bool ParameterAccess::redo() { return velmor::redo (tree); }
+bool ParameterAccess::undo() { return thenFollow (*this, velmor::undo (tree)); }
+bool ParameterAccess::redo() { return thenFollow (*this, velmor::redo (tree)); }
 bool ParameterAccess::canUndo() { return velmor::canUndo (tree); }
 bool ParameterAccess::canRedo() { return velmor::canRedo (tree); }
 
-void ParameterAccess::resetToInit() { velmor::resetToInit (tree); }
-bool ParameterAccess::loadPreset (const juce::File& file) { return velmor::loadPresetFile (tree, file); }
-bool ParameterAccess::loadFactoryPreset (int index) { return velmor::loadFactoryPreset (tree, index); }
+void ParameterAccess::resetToInit()
+{
+    velmor::resetToInit (tree);
+    followParameters();
+}
+bool ParameterAccess::loadPreset (const juce::File& file) { return thenFollow (*this, velmor::loadPresetFile (tree, file)); }
+bool ParameterAccess::loadFactoryPreset (int index) { return thenFollow (*this, velmor::loadFactoryPreset (tree, index)); }
 juce::Result ParameterAccess::savePreset (const juce::File& file) { return velmor::savePresetFile (tree, file); }
 juce::String ParameterAccess::presetName() const { return velmor::state::readPresetName (tree.state); }
-void ParameterAccess::selectSlot (int index) { processor.getAbSlots().selectSlot (tree, index); }
+void ParameterAccess::selectSlot (int index)
+{
+    processor.getAbSlots().selectSlot (tree, index);
+    followParameters();
+}
 void ParameterAccess::copyToOtherSlot() { processor.getAbSlots().copyToOtherSlot (tree); }
 int ParameterAccess::currentSlot() const noexcept { return processor.getAbSlots().currentSlot(); }
 

@@ -3,6 +3,8 @@
 #include "params/ParameterTable.h"
 
 #include "ChannelStripParams.h"
+#include "ControlBinding.h"
+#include "ParameterWatch.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -45,8 +47,12 @@ public:
 
     // Keeps the control and the parameter in step: the control's value is the plain value,
     // its moves are gestures. Double-click on a slider returns to the default.
-    std::unique_ptr<juce::SliderParameterAttachment> bind (juce::Slider&, velmor::ParamHandle);
-    std::unique_ptr<juce::ButtonParameterAttachment> bind (juce::Button&, velmor::ParamHandle);
+    std::unique_ptr<SliderBinding> bind (juce::Slider&, velmor::ParamHandle);
+    std::unique_ptr<ButtonBinding> bind (juce::Button&, velmor::ParamHandle);
+
+    // Brings every bound control up to the parameters' values: the editor's timer calls it,
+    // and so does every change made here, so the editor's own edits show at once.
+    void followParameters();
 
     // Undo steps: one per user action, opened before it.
     void beginUndoStep();
@@ -78,8 +84,9 @@ private:
 
     VelmorAudioProcessor& processor;
     juce::AudioProcessorValueTreeState& tree;
-    std::array<juce::RangedAudioParameter*, velmor::allParameters.size()> parameters {};
+    const std::array<juce::RangedAudioParameter*, velmor::allParameters.size()> parameters;
     std::array<std::atomic<float>*, velmor::allParameters.size()> rawValues {};
+    ParameterWatch watch { parameters };
 
     JUCE_DECLARE_NON_COPYABLE (ParameterAccess)
 };

@@ -180,6 +180,7 @@ void VelmorContent::readMeterFeed (const velmor::ChannelStripParams& params, dou
 
 void VelmorContent::timerCallback()
 {
+    access.followParameters();
     controls.refresh();
     if (titlesInEnglish != view.isEnglish()) // switched in another window
         refreshAccessibleTitles();

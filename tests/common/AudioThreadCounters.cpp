@@ -3,11 +3,15 @@
 
 #include "AudioThreadCounters.h"
 
+#include <dlfcn.h>
+#include <execinfo.h>
 #include <pthread.h>
 
 #include <atomic>
 #include <cerrno>
+#include <algorithm>
 #include <cstddef>
+#include <cstring>
 
 namespace
 {
@@ -15,10 +19,34 @@ thread_local bool countingHere = false;
 std::atomic<long> heapCalls { 0 };
 std::atomic<long> lockCalls { 0 };
 
+constexpr int maxStacks = 4096, maxDepth = 32;
+std::atomic<bool> recordingStacks { false };
+std::atomic<int> stackCount { 0 };
+void* stacks[maxStacks][maxDepth];
+int stackDepths[maxStacks];
+thread_local bool walkingStack = false;
+
+void recordStack() noexcept
+{
+    // The walk itself may allocate or free: those calls are its own, not the code's under test.
+    if (walkingStack)
+        return;
+    const int slot = stackCount.fetch_add (1, std::memory_order_relaxed);
+    if (slot >= maxStacks)
+        return;
+    walkingStack = true;
+    stackDepths[slot] = backtrace (stacks[slot], maxDepth);
+    walkingStack = false;
+}
+
 inline void countHeap() noexcept
 {
-    if (countingHere)
+    if (countingHere && ! walkingStack)
+    {
         heapCalls.fetch_add (1, std::memory_order_relaxed);
+        if (recordingStacks.load (std::memory_order_relaxed))
+            recordStack();
+    }
 }
 
 inline void countLock() noexcept
@@ -126,6 +154,53 @@ void resetAudioThreadCounts() noexcept
 {
     heapCalls = 0;
     lockCalls = 0;
+    stackCount = 0;
+}
+
+void recordHeapCallStacks (bool on) noexcept
+{
+    if (on)
+    {
+        void* warmUp[4];
+        backtrace (warmUp, 4);
+    }
+    recordingStacks = on;
+}
+
+HeapCallOrigins heapCallOrigins (const char* modulePathPart)
+{
+    const char* runtimes[] = { "/libc.so", "/libstdc++.so", "/libgcc_s.so", "/ld-linux", "/libm.so" };
+    const char* allocator[] = { "malloc", "calloc", "realloc", "free", "memalign", "aligned_alloc", "posix_memalign" };
+    HeapCallOrigins origins;
+    const int recorded = std::min (stackCount.load(), maxStacks);
+    origins.unrecorded = std::max (0L, heapCalls.load() - recorded);
+    for (int s = 0; s < recorded; ++s)
+    {
+        // Past the allocator's own frame (and this file's, before it), then past the runtimes.
+        const char* owner = nullptr;
+        bool pastAllocator = false;
+        for (int f = 0; f < stackDepths[s] && owner == nullptr; ++f)
+        {
+            Dl_info info {};
+            if (dladdr (stacks[s][f], &info) == 0 || info.dli_fname == nullptr)
+                continue;
+            bool inAllocator = false;
+            for (const char* a : allocator)
+                inAllocator = inAllocator || (info.dli_sname != nullptr && std::strcmp (info.dli_sname, a) == 0);
+            if (! pastAllocator)
+            {
+                pastAllocator = inAllocator;
+                continue;
+            }
+            bool inRuntime = inAllocator;
+            for (const char* r : runtimes)
+                inRuntime = inRuntime || std::strstr (info.dli_fname, r) != nullptr;
+            if (! inRuntime)
+                owner = info.dli_fname;
+        }
+        ++(owner != nullptr && std::strstr (owner, modulePathPart) != nullptr ? origins.inModule : origins.elsewhere);
+    }
+    return origins;
 }
 
 AudioThreadCounts readAudioThreadCounts() noexcept

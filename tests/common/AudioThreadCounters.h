@@ -16,6 +16,20 @@ struct AudioThreadCounts
 void resetAudioThreadCounts() noexcept;
 AudioThreadCounts readAudioThreadCounts() noexcept;
 
+// While on, each counted heap call also keeps its call stack (the first few thousand), so a test
+// can tell whose code made it. The first stack walk loads the unwinder: call it on before
+// anything is counted.
+void recordHeapCallStacks (bool on) noexcept;
+
+struct HeapCallOrigins
+{
+    long inModule = 0, elsewhere = 0, unrecorded = 0;
+};
+
+// Sorts the recorded heap calls by the first frame outside the allocator and the C and C++
+// runtimes: in a shared object whose path contains modulePathPart, or elsewhere.
+HeapCallOrigins heapCallOrigins (const char* modulePathPart);
+
 // Marks the current thread as the audio thread for its lifetime.
 class CountingOnThisThread
 {

@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -511,4 +512,155 @@ TEST (Vst3Realtime, WithTheEditorOpenAndTheSpectrumShownProcessStaysTheSame)
     ASSERT_EQ (vst.component->getState (&after), kResultOk);
     EXPECT_NE (std::search (after.bytes.begin(), after.bytes.end(), to.begin(), to.end()), after.bytes.end())
         << "the spectrum setting did not hold";
+}
+
+namespace
+{
+// The state the host restores, with view properties set in its XML (the framework's binary
+// wrapping: a magic, the text's length, the text; the client's private data follows and is
+// found from the end, so the text may change length).
+bool restoreWithViewProperties (LoadedVst3& vst, const std::vector<std::pair<std::string, std::string>>& properties)
+{
+    MemoryStream stream;
+    if (vst.component->getState (&stream) != kResultOk)
+        return false;
+    auto& bytes = stream.bytes;
+    const std::string magic = "VC2!", root = "<STATE";
+    const auto head = std::search (bytes.begin(), bytes.end(), magic.begin(), magic.end());
+    if (head == bytes.end())
+        return false;
+    const auto headAt = head - bytes.begin();
+    std::uint32_t length = 0;
+    std::memcpy (&length, &bytes[(size_t) headAt + 4], 4);
+    std::string text (bytes.begin() + headAt + 8, bytes.begin() + headAt + 8 + length);
+    const auto oldLength = text.size();
+    for (const auto& [name, value] : properties)
+    {
+        const auto at = text.find (" " + name + "=\"");
+        if (at != std::string::npos)
+            text.erase (at, text.find ('"', at + name.size() + 3) + 1 - at);
+        const auto rootAt = text.find (root);
+        if (rootAt == std::string::npos)
+            return false;
+        text.insert (rootAt + root.size(), " " + name + "=\"" + value + "\"");
+    }
+    length += (std::uint32_t) (text.size() - oldLength);
+    bytes.erase (bytes.begin() + headAt + 8, bytes.begin() + headAt + 8 + (std::ptrdiff_t) oldLength);
+    bytes.insert (bytes.begin() + headAt + 8, text.begin(), text.end());
+    std::memcpy (&bytes[(size_t) headAt + 4], &length, 4);
+    stream.position = 0;
+    return vst.component->setState (&stream) == kResultOk;
+}
+
+struct SessionFigures
+{
+    long heap = 0, locks = 0, blocks = 0;
+    double locksPerBlock() const { return blocks > 0 ? (double) locks / (double) blocks : 0.0; }
+};
+
+// A song playing in a DAW: blocks paced in real time on an audio thread of their own, and with
+// each block new values for four parameters, as a host delivers automation; the plug-in's own
+// message thread meanwhile runs whatever editor is open. Counted after a warm-up.
+SessionFigures playSession (LoadedVst3& vst, int blockSize, bool automate, double seconds = 1.5)
+{
+    constexpr int warmUpBlocks = 16;
+    constexpr double rate = 48000.0;
+    const Vst::ParamID automated[] = { vst.id ("Output"), vst.id ("Drive"), vst.id ("LMF Freq"), vst.id ("Comp Threshold") };
+    const long blocks = warmUpBlocks + (long) (seconds * rate / blockSize);
+
+    startProcessing (vst);
+    std::vector<float> inL ((size_t) blockSize), inR ((size_t) blockSize), outL ((size_t) blockSize), outR ((size_t) blockSize);
+    std::mt19937 rng (11);
+    std::uniform_real_distribution<float> noise (-0.5f, 0.5f);
+    SessionFigures figures;
+
+    std::thread audio ([&]
+    {
+        const auto start = std::chrono::steady_clock::now();
+        const auto period = std::chrono::duration<double> (blockSize / rate);
+        for (long block = 0; block < blocks; ++block)
+        {
+            std::this_thread::sleep_until (start + std::chrono::duration_cast<std::chrono::steady_clock::duration> (period * (double) block));
+            for (int i = 0; i < blockSize; ++i)
+            {
+                inL[(size_t) i] = noise (rng);
+                inR[(size_t) i] = noise (rng);
+            }
+            ParameterChanges changes;
+            if (automate)
+                for (size_t p = 0; p < std::size (automated); ++p)
+                    changes.add (automated[p], { { 0, 0.5 + 0.4 * std::sin (0.05 * (double) block + (double) p) } });
+
+            Vst::AudioBusBuffers input {}, output {};
+            float* inputs[] = { inL.data(), inR.data() };
+            float* outputs[] = { outL.data(), outR.data() };
+            input.numChannels = output.numChannels = 2;
+            input.channelBuffers32 = inputs;
+            output.channelBuffers32 = outputs;
+            Vst::ProcessData data;
+            data.processMode = Vst::kRealtime;
+            data.symbolicSampleSize = Vst::kSample32;
+            data.numSamples = blockSize;
+            data.numInputs = data.numOutputs = 1;
+            data.inputs = &input;
+            data.outputs = &output;
+            data.inputParameterChanges = &changes;
+
+            const auto before = readAudioThreadCounts();
+            {
+                const CountingOnThisThread counting;
+                vst.processor->process (data);
+            }
+            const auto after = readAudioThreadCounts();
+            if (block >= warmUpBlocks)
+            {
+                figures.heap += after.heap - before.heap;
+                figures.locks += after.locks - before.locks;
+                ++figures.blocks;
+            }
+        }
+    });
+    audio.join();
+    stopProcessing (vst);
+    return figures;
+}
+} // namespace
+
+TEST (Vst3Realtime, ADawSessionWithTheEditorOpenAndAutomationPlayingNeitherAllocatesNorLocksForTheEditor)
+{
+    LoadedVst3 vst (bundlePath());
+    ASSERT_TRUE (vst.error.empty()) << vst.error;
+    for (const auto* title : { "Output", "Drive", "LMF Freq", "Comp Threshold" })
+        ASSERT_NE (vst.id (title), Vst::kNoParamId) << title;
+    // The expanded view, the EQ scope and the spectrum of input and output, as a saved song
+    // reopens them.
+    ASSERT_TRUE (restoreWithViewProperties (vst, { { "expanded", "1" }, { "scopeTab", "2" }, { "spectrum", "2" } }));
+
+    for (const int blockSize : { 64, 512 })
+    {
+        SCOPED_TRACE ("block " + std::to_string (blockSize));
+        const auto withoutEditor = playSession (vst, blockSize, true);
+        const auto quietWithoutEditor = playSession (vst, blockSize, false, 0.5);
+
+        IPlugView* view = vst.controller->createView (Vst::ViewType::kEditor);
+        ASSERT_NE (view, nullptr);
+        const auto withEditor = playSession (vst, blockSize, true);
+        const auto quietWithEditor = playSession (vst, blockSize, false, 0.5);
+        view->release();
+
+        std::cout << "block " << blockSize << ": automated, editor open: " << withEditor.heap << " heap calls, "
+                  << withEditor.locksPerBlock() << " locks per block; no editor: " << withoutEditor.heap << ", "
+                  << withoutEditor.locksPerBlock() << "; no automation, editor open: " << quietWithEditor.heap << ", "
+                  << quietWithEditor.locksPerBlock() << "; neither: " << quietWithoutEditor.locksPerBlock() << std::endl;
+
+        EXPECT_GT (withEditor.blocks, 100);
+        EXPECT_EQ (withEditor.heap, 0) << "heap calls on the audio thread with the editor open and automation playing";
+        EXPECT_EQ (withoutEditor.heap, 0);
+        EXPECT_EQ (quietWithEditor.heap, 0);
+        // The framework's parameters lock their listener lists to announce a change, with or
+        // without an editor; an open editor adds nothing to that.
+        EXPECT_GT (withoutEditor.locksPerBlock(), quietWithoutEditor.locksPerBlock()) << "the automation reached no parameter";
+        EXPECT_LE (withEditor.locksPerBlock(), withoutEditor.locksPerBlock() + 0.25);
+        EXPECT_LE (quietWithEditor.locksPerBlock(), quietWithoutEditor.locksPerBlock() + 1.0);
+    }
 }

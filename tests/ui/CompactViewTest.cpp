@@ -73,7 +73,9 @@ TEST (CompactView, QuickControlsMoveTheirParameters)
     f.find<juce::Slider> ("lf_gain").setValue (6.0, juce::sendNotificationSync);
     EXPECT_FLOAT_EQ (plainValue (f.processor, "lf_gain"), 6.0f);
 
+    // A host's change shows at the editor's next tick.
     setPlain (f.processor, "drive", 24.0f);
+    f.tick();
     EXPECT_DOUBLE_EQ (f.find<juce::Slider> ("drive").getValue(), 24.0);
 
     auto& shape = f.find<juce::TextButton> ("lf_bell");

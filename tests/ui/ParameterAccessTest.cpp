@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 using namespace velmor::test;
 
 namespace
@@ -60,4 +62,34 @@ TEST_F (ParameterAccessTest, BoundControlsEditInOneUndoStepEach)
     ASSERT_TRUE (access.undo());
     EXPECT_FLOAT_EQ (plainValue (processor, "drive"), 12.0f);
     EXPECT_DOUBLE_EQ (drive.getValue(), 12.0) << "the control follows the parameter";
+}
+
+TEST (EditorFollowingParameters, AChangeFromAnotherThreadReachesTheControlsAtTheEditorsNextTick)
+{
+    EditorFixture f;
+    auto& lowGain = f.find<juce::Slider> ("lf_gain");
+    auto& console = f.find<juce::Button> ("console");
+    ASSERT_DOUBLE_EQ (lowGain.getValue(), 0.0);
+    ASSERT_FALSE (console.getToggleState());
+
+    // As a host's automation arrives with a block: set on a thread that is not the message thread.
+    std::thread ([&]
+    {
+        setPlain (f.processor, "lf_gain", 4.5f);
+        setPlain (f.processor, "console", 1.0f);
+    }).join();
+    // Nothing was called on the editor's behalf from that thread; the timer brings it over.
+    EXPECT_DOUBLE_EQ (lowGain.getValue(), 0.0);
+    EXPECT_FALSE (console.getToggleState());
+    f.tick();
+    EXPECT_DOUBLE_EQ (lowGain.getValue(), 4.5);
+    EXPECT_TRUE (console.getToggleState());
+
+    // Following the host is not a user's edit: no gesture goes back to the host.
+    GestureCount gain (*f.processor.getTree().getParameter ("lf_gain"));
+    std::thread ([&] { setPlain (f.processor, "lf_gain", -3.0f); }).join();
+    f.tick();
+    EXPECT_DOUBLE_EQ (lowGain.getValue(), -3.0);
+    EXPECT_EQ (gain.begins, 0);
+    EXPECT_EQ (gain.changes, 1) << "only the host's own change";
 }
