@@ -307,6 +307,34 @@ void stopProcessing (LoadedVst3& vst)
     vst.processor->setProcessing (false);
     vst.component->setActive (false);
 }
+
+// One stereo block through process, counted while inside it; the counters before and after.
+std::pair<AudioThreadCounts, AudioThreadCounts> processCounted (LoadedVst3& vst, std::vector<float>& inL, std::vector<float>& inR,
+                                                               std::vector<float>& outL, std::vector<float>& outR, int numSamples,
+                                                               ParameterChanges& changes)
+{
+    Vst::AudioBusBuffers input {}, output {};
+    float* inputs[] = { inL.data(), inR.data() };
+    float* outputs[] = { outL.data(), outR.data() };
+    input.numChannels = output.numChannels = 2;
+    input.channelBuffers32 = inputs;
+    output.channelBuffers32 = outputs;
+    Vst::ProcessData data;
+    data.processMode = Vst::kRealtime;
+    data.symbolicSampleSize = Vst::kSample32;
+    data.numSamples = numSamples;
+    data.numInputs = data.numOutputs = 1;
+    data.inputs = &input;
+    data.outputs = &output;
+    data.inputParameterChanges = &changes;
+
+    const auto before = readAudioThreadCounts();
+    {
+        const CountingOnThisThread counting;
+        vst.processor->process (data);
+    }
+    return { before, readAudioThreadCounts() };
+}
 } // namespace
 
 TEST (Vst3Realtime, CountersSeeThePluginsOwnAllocations)
@@ -388,27 +416,7 @@ ProcessRun processAndCount (LoadedVst3& vst, bool automate = true)
             if (automate && block % 50 == 1)
                 changes.add (bypass, { { 0, (block / 50) % 2 == 1 ? 1.0 : 0.0 } });
 
-            Vst::AudioBusBuffers input {}, output {};
-            float* inputs[] = { inL.data(), inR.data() };
-            float* outputs[] = { outL.data(), outR.data() };
-            input.numChannels = output.numChannels = 2;
-            input.channelBuffers32 = inputs;
-            output.channelBuffers32 = outputs;
-            Vst::ProcessData data;
-            data.processMode = Vst::kRealtime;
-            data.symbolicSampleSize = Vst::kSample32;
-            data.numSamples = n;
-            data.numInputs = data.numOutputs = 1;
-            data.inputs = &input;
-            data.outputs = &output;
-            data.inputParameterChanges = &changes;
-
-            const auto before = readAudioThreadCounts();
-            {
-                const CountingOnThisThread counting;
-                vst.processor->process (data);
-            }
-            const auto after = readAudioThreadCounts();
+            const auto [before, after] = processCounted (vst, inL, inR, outL, outR, n, changes);
             ++calls;
 
             // The first time a thread runs the module's code, the dynamic loader allocates the
@@ -591,27 +599,7 @@ SessionFigures playSession (LoadedVst3& vst, int blockSize, bool automate, doubl
                 for (size_t p = 0; p < std::size (automated); ++p)
                     changes.add (automated[p], { { 0, 0.5 + 0.4 * std::sin (0.05 * (double) block + (double) p) } });
 
-            Vst::AudioBusBuffers input {}, output {};
-            float* inputs[] = { inL.data(), inR.data() };
-            float* outputs[] = { outL.data(), outR.data() };
-            input.numChannels = output.numChannels = 2;
-            input.channelBuffers32 = inputs;
-            output.channelBuffers32 = outputs;
-            Vst::ProcessData data;
-            data.processMode = Vst::kRealtime;
-            data.symbolicSampleSize = Vst::kSample32;
-            data.numSamples = blockSize;
-            data.numInputs = data.numOutputs = 1;
-            data.inputs = &input;
-            data.outputs = &output;
-            data.inputParameterChanges = &changes;
-
-            const auto before = readAudioThreadCounts();
-            {
-                const CountingOnThisThread counting;
-                vst.processor->process (data);
-            }
-            const auto after = readAudioThreadCounts();
+            const auto [before, after] = processCounted (vst, inL, inR, outL, outR, blockSize, changes);
             if (block >= warmUpBlocks)
             {
                 figures.heap += after.heap - before.heap;
