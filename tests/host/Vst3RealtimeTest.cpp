@@ -508,10 +508,8 @@ TEST (Vst3Realtime, WithTheEditorOpenAndTheSpectrumShownProcessStaysTheSame)
     IPlugView* view = vst.controller->createView (Vst::ViewType::kEditor);
     ASSERT_NE (view, nullptr);
 
-    // No automation here: with an editor open, a parameter change inside process makes the
-    // framework's control attachments post a message to the message thread from the audio
-    // thread (an allocation and a lock now and then), spectrum or not; that is the attachments'
-    // doing, measured apart. The tap's copying is the same in every block.
+    // No automation here (the paced session below automates with the editor open): the tap's
+    // copying is the same in every block.
     const auto run = processAndCount (vst, false);
     view->release();
     expectRealtime (run);
