@@ -24,12 +24,13 @@ namespace velmor::render
 //     v(s) ~ sum over near i of h'(s, i) x[n + i] + sin(pi s) ((1 - s) T[n] - s T[n + 1]),
 //     T[m] = sum over k of f[k] x[m + k],
 //
-// where the near taps h' (i = -1 .. 2) take whatever the line leaves of their own coefficient,
+// where the near taps h' (i = -3 .. 4) take whatever the line leaves of their own coefficient,
 // so that they are exact. The difference from the long filter is, exactly,
 // sum over i of rho(s, i) x[n + i], rho what the stored coefficients leave over; it is computed
 // here from the very floats in use, and bounded by sum over i of max over s of |rho(s, i)|
 // times |x[n + i]|: by their own magnitudes next to the near taps, by the window's largest
-// magnitude beyond. That sum is under 2 % of the window's peak at worst, typically far less.
+// magnitude beyond. Its weights sum to 0.5 %, so the bound is within 0.5 % of the window's peak
+// (0.04 dB), and far less where the samples around are not all at that peak.
 // With both computations' float rounding added (a multiple of the window's peak), the bound is
 // never below what the long filter would compute, so an interval whose bound does not beat the
 // largest value so far is skipped without changing the result.
@@ -93,10 +94,14 @@ TruePeakMeter::TruePeakMeter (int numChannels, Search how) : search (how), histo
         const int j = input + zeroCrossings - 1;
         return p == 0 || j < 0 || j >= taps ? 0.0 : (double) phases[(size_t) (j * factor + p)];
     };
-    for (int k = -zeroCrossings; k <= zeroCrossings; ++k)
-        far[(size_t) (k + zeroCrossings)] = k == 0 ? 0.0f
-            : (float) ((k % 2 == 0 ? 1.0 : -1.0) * window ((double) -k / zeroCrossings) / (pi * -k));
-    const auto farAt = [this] (int k) { return std::abs (k) > zeroCrossings ? 0.0 : (double) far[(size_t) (k + zeroCrossings)]; };
+    // f is odd (g is, and (-1)^k is even): one half is stored. Beyond 48 inputs the window has
+    // made the long filter's taps so small that leaving them to the residual costs 0.1 %.
+    for (int k = 1; k <= farReach; ++k)
+        far[(size_t) k] = (float) ((k % 2 == 0 ? 1.0 : -1.0) * window ((double) k / zeroCrossings) / (pi * -k));
+    const auto farAt = [this] (int k)
+    {
+        return k == 0 || std::abs (k) > farReach ? 0.0 : (k > 0 ? 1.0 : -1.0) * (double) far[(size_t) std::abs (k)];
+    };
     for (int p = 1; p < factor; ++p)
     {
         const double s = (double) p / factor;
@@ -116,7 +121,7 @@ TruePeakMeter::TruePeakMeter (int numChannels, Search how) : search (how), histo
     // The residual per input, over the inputs either filter reaches.
     double nearMagnitude = 0.0, farMagnitude = 0.0;
     for (float f : far)
-        farMagnitude += std::abs (f);
+        farMagnitude += 2.0 * std::abs (f);
     for (int p = 0; p < factor; ++p)
     {
         double sum = 0.0;
@@ -143,7 +148,7 @@ TruePeakMeter::TruePeakMeter (int numChannels, Search how) : search (how), histo
     tailResidual = roundedUp (tail);
 
     // Float rounding, per unit of the window's peak, at least twice over: the long filter's
-    // 128-term sums, the far filter's 129-term sum, the bound's sum of near taps and the line,
+    // 128-term sums, the far filter's sum of differences, the bound's sum of near taps and the line,
     // and the bound's own small additions. (n terms of magnitude A round by at most
     // n 2^-24 A / (1 - n 2^-24).)
     constexpr double unit = 1.0 / (1 << 24);
@@ -174,7 +179,7 @@ float TruePeakMeter::interpolatedPeak (const float* window) const
 void TruePeakMeter::scan (const std::vector<float>& history, int from, int to, double& peak, long long& count) const
 {
     // Position q is the interval after the sample history[q + zeroCrossings]; the long filter
-    // reads history[q + 1 .. q + 1 + taps), the far filter at n and n + 1 history[q .. q + 1 + farTaps).
+    // reads history[q + 1 .. q + 1 + taps), the far filter at n and n + 1 within history[q .. q + kept).
     using Batch = xsimd::batch<float>;
     constexpr int lanes = (int) Batch::size;
     constexpr int batches = factor / lanes;
@@ -186,7 +191,7 @@ void TruePeakMeter::scan (const std::vector<float>& history, int from, int to, d
     {
         const int end = std::min (to, start + stride);
         float windowMax = 0.0f;
-        for (int i = start; i < end + farTaps; ++i)
+        for (int i = start; i < end + kept; ++i)
             windowMax = std::max (windowMax, std::abs (x[i]));
         const double slack = (double) rounding * windowMax + underflowFloor;
         if (exhaustive)
@@ -206,11 +211,12 @@ void TruePeakMeter::scan (const std::vector<float>& history, int from, int to, d
         const auto farChunk = [this, x] (int first, float* out)
         {
             Batch acc[4] = { Batch (0.0f), Batch (0.0f), Batch (0.0f), Batch (0.0f) };
-            for (int j = 0; j < farTaps; ++j)
+            const float* centre = x + first + zeroCrossings;
+            for (int k = 1; k <= farReach; ++k)
             {
-                const Batch f (far[(size_t) j]);
+                const Batch f (far[(size_t) k]);
                 for (int b = 0; b < 4; ++b)
-                    acc[b] += f * Batch::load_unaligned (x + first + j + b * lanes);
+                    acc[b] += f * (Batch::load_unaligned (centre + k + b * lanes) - Batch::load_unaligned (centre - k + b * lanes));
             }
             for (int b = 0; b < 4; ++b)
                 acc[b].store_unaligned (out + b * lanes);
@@ -223,9 +229,10 @@ void TruePeakMeter::scan (const std::vector<float>& history, int from, int to, d
         else
             for (; m < sums; ++m)
             {
+                const float* centre = x + start + m + zeroCrossings;
                 float acc = 0.0f;
-                for (int j = 0; j < farTaps; ++j)
-                    acc += far[(size_t) j] * x[start + m + j];
+                for (int k = 1; k <= farReach; ++k)
+                    acc += far[(size_t) k] * (centre[k] - centre[-k]);
                 farSums[m] = acc;
             }
 

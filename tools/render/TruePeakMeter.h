@@ -16,7 +16,7 @@ namespace velmor::render
 // result, so it is the same number, to the bit, as interpolating everywhere. The bound: on the
 // far taps the filter's phases are, to within a small known residual, a blend of two filters
 // that depend on the position only (the sinc's 1/t tail, read at the sample before and after),
-// so one 129-tap filter per sample and a few near taps per phase give every phase's value to
+// so one 97-tap filter per sample and a few near taps per phase give every phase's value to
 // within that residual times the samples' magnitudes (TruePeakMeter.cpp has the derivation).
 class TruePeakMeter
 {
@@ -39,12 +39,12 @@ private:
     static constexpr int factor = 16;
     static constexpr int zeroCrossings = 64;
     static constexpr int taps = 2 * zeroCrossings;  // per interpolated position
-    static constexpr int farTaps = taps + 1;        // the 1/t filter, inputs n - 64 .. n + 64
+    static constexpr int farReach = 48;             // the 1/t filter, inputs n - 48 .. n + 48
     static constexpr int nearReach = 4;             // inputs n - 3 .. n + 4 are taken exactly per phase
     static constexpr int nearTaps = 2 * nearReach;
     static constexpr int ringReach = 2;             // residuals weighted by their own sample beyond those
     static constexpr int ringTaps = 2 * (nearReach + ringReach);
-    static constexpr int kept = taps + 1;           // history kept between calls
+    static constexpr int kept = taps + 1;           // history kept between calls: every input at n and n + 1
     static constexpr int stride = 127;  // positions per pass: 128 far sums
 
     void scan (const std::vector<float>& history, int from, int to, double& largest, long long& count) const;
@@ -55,7 +55,7 @@ private:
     float gainBound = 0.0f;      // the largest sum of a row's magnitudes
 
     // The bound's parts (see TruePeakMeter.cpp).
-    std::array<float, farTaps> far {};                                // the 1/t filter, inputs n - 64 .. n + 64
+    std::array<float, farReach + 1> far {};                           // the 1/t filter, n + k and (negated) n - k
     alignas (64) std::array<std::array<float, factor>, nearTaps> near {};  // per input n - 3 .. n + 4
     alignas (64) std::array<float, factor> before {}, after {};       // the far filter's weights at n and n + 1
     alignas (64) std::array<float, ringTaps> ring {};                 // residual per input n - 5 .. n + 6
