@@ -124,7 +124,7 @@ def run(cmd, **kw):
 files = {}
 for rate in (48000, 96000):
     files[f"pink noise {rate // 1000} kHz"] = path = os.path.join(tmp, f"pink-{rate}.wav")
-    subprocess.run(["sox", "-n", "-r", str(rate), "-b", "24", "-c", "2", path, "synth", str(seconds),
+    subprocess.run(["sox", "-R", "-n", "-r", str(rate), "-b", "24", "-c", "2", path, "synth", str(seconds),
                     "pinknoise", "pinknoise", "vol", "0.5"], check=True)
     files[f"demo {rate // 1000} kHz"] = path = os.path.join(tmp, f"demo-{rate}.wav")
     subprocess.run([host, "--write-demo", path, str(rate), str(seconds)], check=True)
@@ -162,7 +162,7 @@ print(f"\n== -j 2 against -j 1 over eight files (wall seconds, fastest of {round
 batch = []
 for i in range(8):
     batch.append(os.path.join(tmp, f"batch{i}.wav"))
-    subprocess.run(["sox", "-n", "-r", "48000", "-b", "24", "-c", "2", batch[-1], "synth", str(min(seconds, 60.0)),
+    subprocess.run(["sox", "-R", "-n", "-r", "48000", "-b", "24", "-c", "2", batch[-1], "synth", str(min(seconds, 60.0)),
                     "pinknoise", "pinknoise", "vol", "0.5"], check=True)
 def side_by_side():
     """Two -j 1 processes over four files each, at once: the parallelism the machine gives right now."""

@@ -19,7 +19,8 @@
 // For the renderer's benchmark (scripts/bench.sh render), two modes that do only that:
 //     --file-cost FILE      on a WAV at its own rate, block 512, as velmor-render reads it: the
 //                           time in Velmor's processBlock at its defaults, and in the report's
-//                           meters on the input and on the output (fastest of --repeats passes)
+//                           meters on the input and on the output, in CPU time (fastest of
+//                           --repeats passes)
 //     --write-demo FILE RATE SECONDS   velmor-render's built-in demo as a 24-bit WAV
 
 #include "bench/BenchSignal.h"
@@ -40,6 +41,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <fstream>
 #include <iostream>
@@ -282,7 +284,6 @@ int writeDemo (const juce::File& file, double rate, double seconds)
 int fileCost (const juce::File& vst3, const juce::File& file, int repeats)
 {
     namespace host = velmor::render;
-    using Clock = std::chrono::steady_clock;
     constexpr int blockSize = 512;
     juce::WavAudioFormat wav;
     std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
@@ -301,14 +302,21 @@ int fileCost (const juce::File& vst3, const juce::File& file, int repeats)
         return 1;
     }
 
-    // Fastest pass of each part on its own: the plug-in, both meters, and true peak alone.
+    // Fastest pass of each part on its own: the plug-in, both meters, and true peak alone. This
+    // thread's CPU time, as the renderer's and ffmpeg's are read: on a shared machine a clock
+    // would count the time other processes ran.
     double best[4] = { HUGE_VAL, HUGE_VAL, HUGE_VAL, HUGE_VAL };
     juce::AudioBuffer<float> block (2, blockSize);
     juce::MidiBuffer midi;
-    const auto seconds = [] (Clock::duration d) { return std::chrono::duration<double> (d).count(); };
+    const auto now = []
+    {
+        timespec t {};
+        clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+        return (double) t.tv_sec + 1.0e-9 * (double) t.tv_nsec;
+    };
     for (int r = 0; r < repeats; ++r)
     {
-        Clock::duration spent[4] {};
+        double spent[4] {};
         host::LevelMeter before (2, rate), after (2, rate);
         host::TruePeakMeter truePeak (2);
         for (juce::int64 pos = 0; pos < reader->lengthInSamples; pos += blockSize)
@@ -317,33 +325,33 @@ int fileCost (const juce::File& vst3, const juce::File& file, int repeats)
             block.clear();
             reader->read (&block, 0, n, pos, true, true);
             const float* channels[2] = { block.getReadPointer (0), block.getReadPointer (1) };
-            auto t0 = Clock::now();
+            const auto t0 = now();
             truePeak.add (channels, n);
-            auto t1 = Clock::now();
+            const auto t1 = now();
             before.add (block, 0, n);
-            auto t2 = Clock::now();
+            const auto t2 = now();
             plugin->processBlock (block, midi);
-            auto t3 = Clock::now();
+            const auto t3 = now();
             after.add (block, 0, n);
-            auto t4 = Clock::now();
+            const auto t4 = now();
             spent[0] += t3 - t2;
             spent[1] += t2 - t1;
             spent[2] += t4 - t3;
             spent[3] += t1 - t0;
         }
-        auto t0 = Clock::now();
+        const auto t0 = now();
         const double peak = truePeak.peak();
-        auto t1 = Clock::now();
+        const auto t1 = now();
         const auto levels = before.result();
-        auto t2 = Clock::now();
+        const auto t2 = now();
         after.result();
-        auto t3 = Clock::now();
+        const auto t3 = now();
         spent[1] += t2 - t1;
         spent[2] += t3 - t2;
         spent[3] += t1 - t0;
         juce::ignoreUnused (peak, levels);
         for (int i = 0; i < 4; ++i)
-            best[i] = std::min (best[i], seconds (spent[i]));
+            best[i] = std::min (best[i], spent[i]);
     }
     std::printf ("RESULT filecost process=%.6f meters_in=%.6f meters_out=%.6f true_peak_in=%.6f\n", best[0], best[1], best[2],
                  best[3]);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -68,6 +69,12 @@ std::vector<Case> cases (double rate)
         { "clipped noise", noise (3.0, 1.0, 2) },
         { "noise clipped near full scale", noise (0.5, 0.98, 3) },
         { "quiet noise", noise (1.0e-6, 1.0e9, 4) },
+        { "noise with a NaN beside its peak", [] {
+              auto s = noise (0.3, 1.0e9, 8);
+              s[1][7000] = std::numeric_limits<float>::quiet_NaN();
+              s[1][7003] = 1.9f;
+              return s;
+          }() },
         { "worst case", worstCase (1.0) },
         { "worst case under noise", [] {
               auto s = noise (0.05, 1.0e9, 5);

@@ -190,11 +190,14 @@ void TruePeakMeter::scan (const std::vector<float>& history, int from, int to, d
     for (int start = from; start < to; start += stride)
     {
         const int end = std::min (to, start + stride);
-        float windowMax = 0.0f;
+        float windowMax = 0.0f, nonFinite = 0.0f;  // the latter NaN if any input is NaN or infinite
         for (int i = start; i < end + kept; ++i)
+        {
             windowMax = std::max (windowMax, std::abs (x[i]));
+            nonFinite += x[i] * 0.0f;
+        }
         const double slack = (double) rounding * windowMax + underflowFloor;
-        if (exhaustive)
+        if (exhaustive || nonFinite != 0.0f)  // no bound holds there: read as the long filter reads it
         {
             for (int q = start; q < end; ++q)
                 peak = std::max (peak, (double) interpolatedPeak (x + q + 1));
