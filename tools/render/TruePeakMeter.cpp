@@ -52,7 +52,7 @@ namespace
     constexpr double beta = 12.0;
 
     // The window at r = position / half-length, r in -1 .. 1.
-    double window (double r) { return besselI0 (beta * std::sqrt (std::max (0.0, 1.0 - r * r))) / besselI0 (beta); }
+    double kaiser (double r) { return besselI0 (beta * std::sqrt (std::max (0.0, 1.0 - r * r))) / besselI0 (beta); }
 
     float roundedUp (double value) { return std::nextafter ((float) value, std::numeric_limits<float>::infinity()); }
 
@@ -69,7 +69,7 @@ TruePeakMeter::TruePeakMeter (int numChannels, Search how) : search (how), histo
     {
         const double t = (double) index / factor;
         const double sinc = index == 0 ? 1.0 : std::sin (pi * t) / (pi * t);
-        return sinc * window ((double) index / half);
+        return sinc * kaiser ((double) index / half);
     };
 
     // Stored by input, the phases side by side (phase 0 is the sample itself and stays 0 here), so
@@ -97,7 +97,7 @@ TruePeakMeter::TruePeakMeter (int numChannels, Search how) : search (how), histo
     // f is odd (g is, and (-1)^k is even): one half is stored. Beyond 48 inputs the window has
     // made the long filter's taps so small that leaving them to the residual costs 0.1 %.
     for (int k = 1; k <= farReach; ++k)
-        far[(size_t) k] = (float) ((k % 2 == 0 ? 1.0 : -1.0) * window ((double) k / zeroCrossings) / (pi * -k));
+        far[(size_t) k] = (float) ((k % 2 == 0 ? 1.0 : -1.0) * kaiser ((double) k / zeroCrossings) / (pi * -k));
     const auto farAt = [this] (int k)
     {
         return k == 0 || std::abs (k) > farReach ? 0.0 : (k > 0 ? 1.0 : -1.0) * (double) far[(size_t) std::abs (k)];
