@@ -60,7 +60,7 @@ private:
     alignas (64) std::array<float, factor> before {}, after {};       // the far filter's weights at n and n + 1
     alignas (64) std::array<float, ringTaps> ring {};                 // residual per input n - 5 .. n + 6
     float tailResidual = 0.0f;                           // the other inputs' residuals, summed
-    float rounding = 0.0f;                               // both sums' float rounding, per unit of input
+    float rounding = 0.0f;                               // both sums' float rounding, per unit of the window's peak
 
     std::vector<std::vector<float>> histories;
     double largest = 0.0;
