@@ -41,7 +41,7 @@ Stereo noise (double gain, double clipAt, unsigned seed)
 }
 
 // The half-sample phase's coefficients' signs, repeated: the input that drives the long filter to
-// its norm, more than 10 dB above the samples, between every pair of a stretch of them.
+// its norm, nearly 10 dB above the samples, once every 128 samples.
 Stereo worstCase (double scale)
 {
     return both ([scale] (int i)
