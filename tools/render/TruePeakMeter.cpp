@@ -33,7 +33,8 @@ namespace velmor::render
 // (0.04 dB), and far less where the samples around are not all at that peak.
 // With both computations' float rounding added (a multiple of the window's peak), the bound is
 // never below what the long filter would compute, so an interval whose bound does not beat the
-// largest value so far is skipped without changing the result.
+// largest value so far is skipped without changing the result. Before the 16 phases are summed,
+// the sum of their terms' largest magnitudes is tried: on dense material it usually suffices.
 
 namespace
 {
@@ -117,18 +118,21 @@ TruePeakMeter::TruePeakMeter (int numChannels, Search how) : search (how), histo
             near[(size_t) r][(size_t) p] = (float) (coefficient (i, p) - line (i, p));
     }
     near[(size_t) (nearReach - 1)][0] = 1.0f;  // phase 0: the sample itself
+    for (int r = 0; r < nearTaps; ++r)
+        for (float c : near[(size_t) r])
+            nearPeak[(size_t) r] = std::max (nearPeak[(size_t) r], std::abs (c));
+    for (int p = 0; p < factor; ++p)
+    {
+        beforePeak = std::max (beforePeak, std::abs (before[(size_t) p]));
+        afterPeak = std::max (afterPeak, std::abs (after[(size_t) p]));
+    }
 
     // The residual per input, over the inputs either filter reaches.
     double nearMagnitude = 0.0, farMagnitude = 0.0;
     for (float f : far)
         farMagnitude += 2.0 * std::abs (f);
-    for (int p = 0; p < factor; ++p)
-    {
-        double sum = 0.0;
-        for (const auto& row : near)
-            sum += std::abs (row[(size_t) p]);
-        nearMagnitude = std::max (nearMagnitude, sum);
-    }
+    for (float largestCoefficient : nearPeak)
+        nearMagnitude += largestCoefficient;  // over every phase at once, as the first check takes it
     double tail = 0.0;
     for (int i = -zeroCrossings; i <= zeroCrossings + 1; ++i)
     {
@@ -242,6 +246,17 @@ void TruePeakMeter::scan (const std::vector<float>& history, int from, int to, d
         for (int q = start; q < end; ++q)
         {
             const float* centre = x + q + zeroCrossings;
+            Batch residual (0.0f);
+            const float* ringInputs = centre - nearReach - ringReach + 1;
+            for (int b = 0; b < ringTaps / lanes; ++b)
+                residual += Batch::load_aligned (ring.data() + b * lanes) * xsimd::abs (Batch::load_unaligned (ringInputs + b * lanes));
+            const double beyond = (double) xsimd::hadd (residual) + (double) (tailResidual * windowMax) + slack;
+            // Each phase's sum is at most the sum of its terms' magnitudes: often enough already.
+            float crude = beforePeak * std::abs (farSums[q - start]) + afterPeak * std::abs (farSums[q - start + 1]);
+            for (int r = 0; r < nearTaps; ++r)
+                crude += nearPeak[(size_t) r] * std::abs (centre[r - nearReach + 1]);
+            if ((double) crude + beyond <= peak)
+                continue;
             const Batch t0 (farSums[q - start]), t1 (farSums[q - start + 1]);
             Batch top (0.0f);
             for (int b = 0; b < batches; ++b)
@@ -251,14 +266,9 @@ void TruePeakMeter::scan (const std::vector<float>& history, int from, int to, d
                     v += Batch::load_aligned (near[(size_t) r].data() + b * lanes) * Batch (centre[r - nearReach + 1]);
                 top = xsimd::max (top, xsimd::abs (v));
             }
-            Batch residual (0.0f);
-            const float* ringInputs = centre - nearReach - ringReach + 1;
-            for (int b = 0; b < ringTaps / lanes; ++b)
-                residual += Batch::load_aligned (ring.data() + b * lanes) * xsimd::abs (Batch::load_unaligned (ringInputs + b * lanes));
             alignas (64) float tops[lanes];
             top.store_aligned (tops);
-            const double bound = (double) *std::max_element (tops, tops + lanes) + (double) xsimd::hadd (residual)
-                                 + (double) (tailResidual * windowMax) + slack;
+            const double bound = (double) *std::max_element (tops, tops + lanes) + beyond;
             if (bound <= peak)
                 continue;
             ++count;

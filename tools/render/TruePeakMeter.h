@@ -59,6 +59,8 @@ private:
     alignas (64) std::array<std::array<float, factor>, nearTaps> near {};  // per input n - 3 .. n + 4
     alignas (64) std::array<float, factor> before {}, after {};       // the far filter's weights at n and n + 1
     alignas (64) std::array<float, ringTaps> ring {};                 // residual per input n - 5 .. n + 6
+    std::array<float, nearTaps> nearPeak {};             // each near tap's largest coefficient
+    float beforePeak = 0.0f, afterPeak = 0.0f;
     float tailResidual = 0.0f;                           // the other inputs' residuals, summed
     float rounding = 0.0f;                               // both sums' float rounding, per unit of the window's peak
 
