@@ -173,15 +173,17 @@ def side_by_side():
         sys.exit("bench: a side-by-side render failed")
     return time.perf_counter() - start
 
-walls = {}
+walls, cpus = {}, {}
 for _ in range(rounds):
     for jobs in (1, 2):
         out = os.path.join(tmp, f"out-j{jobs}") + os.sep
-        wall = run([render, "--quiet", "--overwrite", "--plugin", vst3, "-j", str(jobs), *batch, "-o", out])[1]
+        cpu, wall, _ = run([render, "--quiet", "--overwrite", "--plugin", vst3, "-j", str(jobs), *batch, "-o", out])
         walls[jobs] = min(walls.get(jobs, wall), wall)
+        cpus[jobs] = min(cpus.get(jobs, cpu), cpu)
     wall = side_by_side()
     walls["two"] = min(walls.get("two", wall), wall)
-print(f"  -j 1 {walls[1]:7.2f} s   -j 2 {walls[2]:7.2f} s   throughput ratio {walls[1] / walls[2]:5.2f}  (target >= 1.80)")
+print(f"  -j 1 {walls[1]:7.2f} s   -j 2 {walls[2]:7.2f} s   throughput ratio {walls[1] / walls[2]:5.2f}  (target >= 1.80)"
+      f"   CPU {cpus[1]:.2f} s and {cpus[2]:.2f} s")
 print(f"  two -j 1 processes side by side {walls['two']:7.2f} s: ratio {walls[1] / walls['two']:5.2f}, the machine's"
       f" own ceiling now; -j 2 reaches {walls['two'] / walls[2]:5.2f} of it")
 PY
