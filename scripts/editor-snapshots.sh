@@ -8,7 +8,7 @@
 # at 2x.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-render=build/tools/velmor-render
+render=${VELMOR_RENDER:-build/tools/velmor-render}
 out=${1:-docs/images}
 mkdir -p "$out"
 
