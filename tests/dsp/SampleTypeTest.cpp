@@ -14,6 +14,7 @@
 #include "LevelMatcher.h"
 #include "SvfSection.h"
 #include "TransientShaper.h"
+#include "TruePeakKernels.h"
 
 #include <gtest/gtest.h>
 
@@ -442,6 +443,33 @@ TEST_P (OnVectorPath, RunsItsOwnKernelsNotTheScalarOnes)
     EXPECT_TRUE (avx2Scans (peak, finite));
     EXPECT_TRUE (avx2LevelMeasure (measure));
     EXPECT_TRUE (kernels.antiderivatives != nullptr && peak != nullptr && finite != nullptr && measure != nullptr);
+}
+
+// The true-peak kernels pick their intrinsics inside, by path. The AVX2 FIR fuses each multiply and
+// add, so it rounds once where the others round twice: some of its sums must differ from the
+// scalar path's in the last bits, none by more than that.
+TEST (TruePeakKernels, TheAvx2FirIsTheFusedOne)
+{
+    if (! cpuRuns (ProcessingPath::avx2))
+        GTEST_SKIP() << "this CPU does not run the avx2 path";
+    constexpr int taps = 64, count = 512;
+    std::mt19937 rng (17);
+    std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
+    std::vector<float> h (taps), x (count + truepeak::overrun + taps), scalar (count + truepeak::overrun),
+        fused (count + truepeak::overrun);
+    for (auto& v : h)
+        v = dist (rng) / taps;
+    for (auto& v : x)
+        v = dist (rng);
+    truepeak::fir (h.data(), taps, x.data(), scalar.data(), count, ProcessingPath::scalar);
+    truepeak::fir (h.data(), taps, x.data(), fused.data(), count, ProcessingPath::avx2);
+    int differing = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        differing += fused[(size_t) i] != scalar[(size_t) i];
+        ASSERT_NEAR (fused[(size_t) i], scalar[(size_t) i], 1.0e-6f) << i;
+    }
+    EXPECT_GT (differing, count / 10) << "the AVX2 FIR gave the scalar sums: its own kernel did not run";
 }
 
 std::string pathName (const ::testing::TestParamInfo<ProcessingPath>& info)

@@ -17,9 +17,11 @@ import matplotlib.image  # noqa: E402
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
 IMAGES = os.path.join(ROOT, "docs", "images")
 # Each channel of each pixel within this many of 255 levels: the spectrum pictures come out a level
-# apart in a column or two from one machine to the next (the vector paths' last bits); a moved
-# line, a changed colour or a missing label is far more.
+# apart in a column or two from one run to the next. Beyond it, a few stray pixels by a little: the
+# antialiasing of a rounded corner (SAFETY's, in the compact view at 1.5x) differs now and then by up
+# to 11 levels in 8 pixels. A moved line, a changed colour or a missing label is far more.
 LEVELS = 2
+STRAY_PIXELS, STRAY_LEVELS = 16, 32
 
 
 def differences(path, committed):
@@ -28,9 +30,9 @@ def differences(path, committed):
     if new.shape != old.shape:
         return f"{new.shape[1]} x {new.shape[0]} instead of {old.shape[1]} x {old.shape[0]}"
     apart = np.round(np.abs(new - old) * 255).max(axis=2)
-    if apart.max() <= LEVELS:
-        return None
     ys, xs = np.nonzero(apart > LEVELS)
+    if len(ys) <= STRAY_PIXELS and apart.max() <= STRAY_LEVELS:
+        return None
     return (f"{len(ys)} pixels more than {LEVELS} levels apart (up to {int(apart.max())}), "
             f"within x {xs.min()}..{xs.max()}, y {ys.min()}..{ys.max()}")
 
