@@ -9,7 +9,7 @@
 set -euo pipefail
 source "$(dirname "$0")/lib/fail-loudly.sh"
 cd "$(dirname "$0")/.."
-render=build/tools/velmor-render
+render=${VELMOR_RENDER:-build/tools/velmor-render}
 out=${1:-docs/images}
 mkdir -p "$out"
 

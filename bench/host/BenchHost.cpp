@@ -15,12 +15,22 @@
 //
 // Memory, before the timings: the heap and resident memory that one more prepared instance
 // takes, for Velmor and for each peer (--instances N more instances of each, default 8).
+//
+// For the renderer's benchmark (scripts/bench.sh render), two modes that do only that:
+//     --file-cost FILE      on a WAV at its own rate, block 512, as velmor-render reads it: the
+//                           time in Velmor's processBlock at its defaults, and in the report's
+//                           meters on the input and on the output, in CPU time (fastest of
+//                           --repeats passes)
+//     --write-demo FILE RATE SECONDS   velmor-render's built-in demo as a 24-bit WAV
 
 #include "bench/BenchSignal.h"
 #include "tools/render/BufferReader.h"
+#include "tools/render/DemoSignal.h"
 #include "tools/render/PluginHost.h"
 #include "tools/render/PluginPreparation.h"
 #include "tools/render/Rendering.h"
+#include "tools/render/Reporting.h"
+#include "tools/render/TruePeakMeter.h"
 #include "tools/render/SafeWriting.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -31,6 +41,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <fstream>
 #include <iostream>
@@ -257,10 +268,101 @@ std::optional<MemoryRow> measureMemory (const juce::String& label, const std::ve
     return row;
 }
 
+int writeDemo (const juce::File& file, double rate, double seconds)
+{
+    auto demo = velmor::render::makeDemoSignal (rate, seconds);
+    juce::String error;
+    auto writer = velmor::render::SafeWriter::open ({ file, velmor::render::FileFormat::wav, 24 }, rate, 2, true, error);
+    if (writer == nullptr || ! writer->write (demo, 0, demo.getNumSamples()) || ! writer->commit (error))
+    {
+        std::cerr << "velmor-bench-host: " << (error.isEmpty() ? "cannot write " + file.getFullPathName() : error) << std::endl;
+        return 1;
+    }
+    return 0;
+}
+
+int fileCost (const juce::File& vst3, const juce::File& file, int repeats)
+{
+    namespace host = velmor::render;
+    constexpr int blockSize = 512;
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
+    juce::String error;
+    if (reader == nullptr || reader->numChannels != 2)
+    {
+        std::cerr << "velmor-bench-host: not a stereo WAV: " << file.getFullPathName() << std::endl;
+        return 1;
+    }
+    const double rate = reader->sampleRate;
+    auto plugin = host::loadPlugin (vst3, rate, blockSize, error);
+    if (plugin == nullptr || ! host::setChannelLayout (*plugin, 2, error)
+        || ! host::prepareKeepingSettings (*plugin, rate, blockSize, false, {}, error))
+    {
+        std::cerr << "velmor-bench-host: " << error << std::endl;
+        return 1;
+    }
+
+    // Fastest pass of each part on its own: the plug-in, both meters, and true peak alone. This
+    // thread's CPU time, as the renderer's and ffmpeg's are read: on a shared machine a clock
+    // would count the time other processes ran.
+    double best[4] = { HUGE_VAL, HUGE_VAL, HUGE_VAL, HUGE_VAL };
+    juce::AudioBuffer<float> block (2, blockSize);
+    juce::MidiBuffer midi;
+    const auto now = []
+    {
+        timespec t {};
+        clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+        return (double) t.tv_sec + 1.0e-9 * (double) t.tv_nsec;
+    };
+    for (int r = 0; r < repeats; ++r)
+    {
+        double spent[4] {};
+        host::LevelMeter before (2, rate), after (2, rate);
+        host::TruePeakMeter truePeak (2);
+        for (juce::int64 pos = 0; pos < reader->lengthInSamples; pos += blockSize)
+        {
+            const int n = (int) std::min<juce::int64> (blockSize, reader->lengthInSamples - pos);
+            block.clear();
+            reader->read (&block, 0, n, pos, true, true);
+            const float* channels[2] = { block.getReadPointer (0), block.getReadPointer (1) };
+            const auto t0 = now();
+            truePeak.add (channels, n);
+            const auto t1 = now();
+            before.add (block, 0, n);
+            const auto t2 = now();
+            plugin->processBlock (block, midi);
+            const auto t3 = now();
+            after.add (block, 0, n);
+            const auto t4 = now();
+            spent[0] += t3 - t2;
+            spent[1] += t2 - t1;
+            spent[2] += t4 - t3;
+            spent[3] += t1 - t0;
+        }
+        const auto t0 = now();
+        const double peak = truePeak.peak();
+        const auto t1 = now();
+        const auto levels = before.result();
+        const auto t2 = now();
+        after.result();
+        const auto t3 = now();
+        spent[1] += t2 - t1;
+        spent[2] += t3 - t2;
+        spent[3] += t1 - t0;
+        juce::ignoreUnused (peak, levels);
+        for (int i = 0; i < 4; ++i)
+            best[i] = std::min (best[i], spent[i]);
+    }
+    std::printf ("RESULT filecost process=%.6f meters_in=%.6f meters_out=%.6f true_peak_in=%.6f\n", best[0], best[1], best[2],
+                 best[3]);
+    return 0;
+}
+
 int run (const juce::StringArray& args)
 {
     juce::File vst3 (VELMOR_BUILT_VST3);
-    juce::File oversDir;
+    juce::File oversDir, costFile, demoFile;
+    double demoRate = 48000.0, demoSeconds = 8.0;
     double seconds = 20.0;
     int repeats = 3;
     int instances = 8;
@@ -280,15 +382,28 @@ int run (const juce::StringArray& args)
             blocks.push_back (juce::jlimit (16, 8192, args[++i].getIntValue()));
         else if (a == "--overs" && hasValue)
             oversDir = juce::File::getCurrentWorkingDirectory().getChildFile (args[++i]);
+        else if (a == "--file-cost" && hasValue)
+            costFile = juce::File::getCurrentWorkingDirectory().getChildFile (args[++i]);
+        else if (a == "--write-demo" && i + 3 < args.size())
+        {
+            demoFile = juce::File::getCurrentWorkingDirectory().getChildFile (args[++i]);
+            demoRate = juce::jlimit (8000.0, 384000.0, args[++i].getDoubleValue());
+            demoSeconds = juce::jlimit (1.0, 3600.0, args[++i].getDoubleValue());
+        }
         else if (a == "--instances" && hasValue)
             instances = juce::jlimit (1, 64, args[++i].getIntValue());
         else
         {
             std::cerr << "usage: velmor-bench-host [--vst3 PATH] [--seconds S] [--repeats N] [--block N ...] [--overs DIR]"
-                         " [--instances N]" << std::endl;
+                         " [--instances N]\n       velmor-bench-host [--vst3 PATH] [--repeats N] --file-cost FILE\n"
+                         "       velmor-bench-host --write-demo FILE RATE SECONDS" << std::endl;
             return 2;
         }
     }
+    if (demoFile != juce::File())
+        return writeDemo (demoFile, demoRate, demoSeconds);
+    if (costFile != juce::File())
+        return fileCost (vst3, costFile, repeats);
     if (blocks.empty())
         blocks = { 32, 64, 512 };
 

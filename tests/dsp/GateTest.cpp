@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <string>
 #include <vector>
 
 using namespace velmor;
@@ -314,7 +315,18 @@ TEST (GateInEngine, PublishesTheStagesLowestGainPerBlock)
     EXPECT_TRUE (sawClosing);
 }
 
-TEST (Gate, BlockGainsAreThePerSampleGainsOnEveryPath)
+// One instance per path, so a path this CPU cannot run shows as skipped, not as passed.
+class GateOnPath : public ::testing::TestWithParam<ProcessingPath>
+{
+protected:
+    void SetUp() override
+    {
+        if (! cpuRuns (GetParam()))
+            GTEST_SKIP() << "this CPU does not run the " << processingPathName (GetParam()) << " path";
+    }
+};
+
+TEST_P (GateOnPath, BlockGainsAreThePerSampleGains)
 {
     // Bursts that open, hold and close the gate across chunk boundaries, in blocks of odd sizes.
     const auto x = noise (20000, 1.0, 21);
@@ -325,10 +337,8 @@ TEST (Gate, BlockGainsAreThePerSampleGainsOnEveryPath)
         left[i] *= level;
         right[i] *= 0.7 * level;
     }
-    for (auto path : { ProcessingPath::scalar, ProcessingPath::sse2, ProcessingPath::avx2 })
+    const auto path = GetParam();
     {
-        if (! cpuRuns (path))
-            continue;
         Gate perSample, block;
         for (auto* g : { &perSample, &block })
         {
@@ -357,3 +367,9 @@ TEST (Gate, BlockGainsAreThePerSampleGainsOnEveryPath)
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P (Paths, GateOnPath,
+                          ::testing::Values (ProcessingPath::scalar, ProcessingPath::sse2, ProcessingPath::avx2),
+                          [] (const ::testing::TestParamInfo<ProcessingPath>& info) {
+                              return std::string (processingPathName (info.param));
+                          });

@@ -20,8 +20,9 @@ struct LimiterRun
     std::vector<bool> idle;
 };
 
-LimiterRun runLimiter (SafetyLimiter& lim, const std::vector<double>& inL, const std::vector<double>& inR,
-                       bool bypass = false)
+// One sample per block, so that each returned gain is the sample's own.
+LimiterRun runOneSampleBlocks (SafetyLimiter& lim, const std::vector<double>& inL, const std::vector<double>& inR,
+                               bool bypass)
 {
     LimiterRun run;
     run.left = inL;
@@ -32,6 +33,37 @@ LimiterRun runLimiter (SafetyLimiter& lim, const std::vector<double>& inL, const
     {
         run.gainDb[i] = SafetyLimiter::gainToDb (lim.processBlock (&run.left[i], &run.right[i], 1, bypass));
         run.idle[i] = lim.wasIdle();
+    }
+    return run;
+}
+
+// The engine's block sizes, an odd one among them so that chunks end mid-way through a detector chunk.
+constexpr int engineBlockSizes[] = { 64, 97, 512 };
+
+// Runs a copy of the limiter as it stands one sample per block, and further copies at the engine's
+// block sizes, which must give the same audio bit for bit and return each block's smallest gain; the
+// worked values checked on the first run hold for all. Leaves lim as after the run.
+LimiterRun runLimiter (SafetyLimiter& lim, const std::vector<double>& inL, const std::vector<double>& inR,
+                       bool bypass = false)
+{
+    const SafetyLimiter before = lim;
+    auto run = runOneSampleBlocks (lim, inL, inR, bypass);
+    for (int block : engineBlockSizes)
+    {
+        SCOPED_TRACE (testing::Message() << block << " samples per block");
+        SafetyLimiter chunked = before;
+        auto l = inL, r = inR;
+        for (size_t start = 0; start < l.size(); start += (size_t) block)
+        {
+            const int n = (int) std::min ((size_t) block, l.size() - start);
+            const double lowest = SafetyLimiter::gainToDb (chunked.processBlock (&l[start], &r[start], n, bypass));
+            const auto from = run.gainDb.begin() + (long) start;
+            EXPECT_EQ (lowest, *std::min_element (from, from + n)) << "block at " << start;
+        }
+        size_t i = 0;
+        while (i < l.size() && l[i] == run.left[i] && r[i] == run.right[i])
+            ++i;
+        EXPECT_EQ (i, l.size()) << "the audio differs from one sample per block's first at " << i;
     }
     return run;
 }
@@ -187,17 +219,15 @@ TEST (TruePeakDetector, ReadsSteadySinesWithinItsRippleUpTo045Fs)
 TEST (TruePeakDetector, OverReadsSteadyTonesAboveTheBandItFollows)
 {
     // Above 0.45·fs the high-band estimate takes over where the interpolators fail: a steady tone
-    // there is read high, never low, so it is reduced slightly before it reaches the ceiling.
-    const double fs = 48000.0;
-    double previous = 0.0;
-    for (double share : { 0.46, 0.47, 0.48, 0.49, 0.495 })
+    // there is read high, never low, so it is reduced slightly before it reaches the ceiling. How
+    // high is pinned (dB over the amplitude), so that an estimate grown heavier shows.
+    struct Case
     {
-        const double reading = detectorReadingDb (share * fs, fs);
-        EXPECT_GE (reading, 0.0) << share;
-        EXPECT_LE (reading, 6.0) << share;
-        previous = std::max (previous, reading);
-    }
-    EXPECT_GT (previous, 1.0); // near Nyquist the estimate dominates
+        double share, readingDb;
+    };
+    for (const Case& c : { Case { 0.46, 0.3211 }, Case { 0.47, 1.8348 }, Case { 0.48, 3.7866 }, Case { 0.49, 5.0864 },
+                           Case { 0.495, 5.3877 } })
+        EXPECT_NEAR (detectorReadingDb (c.share * 48000.0, 48000.0), c.readingDb, 0.01) << c.share;
 }
 
 TEST (SafetyLimiter, QuarterRateSineAt45DegreesIsReducedByItsInterSamplePeak)
@@ -406,21 +436,22 @@ TEST (SafetyLimiter, TruePeakStaysUnderTheCeilingOnLoudMaterial)
     {
         const char* name;
         std::vector<double> (*make) (double fs, int n);
-        double allowanceDb; // of the 16× meter's reading over 0 dBTP
+        double floorDb, allowanceDb; // the 16× meter's reading, at least and at most
     };
     // Band-limited material must read at the ceiling within the meters' disagreement. Naive
-    // squares and clipped white noise carry content right up to Nyquist, where the detector's
-    // 64-tap half-sample kernel is blind by design: their allowance is what that costs.
+    // squares and clipped white noise carry content right up to Nyquist, where only the detector's
+    // high-band estimate sees what hides between samples: without it they would read over the
+    // ceiling, with it they read under, the squares by up to a third of a dB, and no further.
     const Case cases[] = {
-        { "bl square 1 kHz", [] (double fs, int n) { return bandLimitedSquare (1000.0, 1.4, fs, n); }, 0.02 },
-        { "bl square 5 kHz", [] (double fs, int n) { return bandLimitedSquare (5000.0, 1.4, fs, n); }, 0.02 },
-        { "sweep +6 dBFS", [] (double fs, int n) { return logSweep (20.0, 20000.0, 2.0, fs, n); }, 0.02 },
-        { "45° quarter rate", [] (double fs, int n) { return sine (fs / 4.0, 1.2, fs, n, pi / 4.0); }, 0.02 },
-        { "clipped noise lp", [] (double fs, int n) { return lowPassed (clippedNoise (n, 7), 0.4, 2.0); }, 0.02 },
-        { "square 100 Hz", [] (double fs, int n) { return square (100.0, 1.0, fs, n); }, 0.15 },
-        { "square 1 kHz", [] (double fs, int n) { return square (1000.0, 1.0, fs, n); }, 0.15 },
-        { "square 5 kHz", [] (double fs, int n) { return square (5000.0, 1.0, fs, n); }, 0.15 },
-        { "clipped noise", [] (double, int n) { return clippedNoise (n, 7); }, 0.8 },
+        { "bl square 1 kHz", [] (double fs, int n) { return bandLimitedSquare (1000.0, 1.4, fs, n); }, -0.05, 0.02 },
+        { "bl square 5 kHz", [] (double fs, int n) { return bandLimitedSquare (5000.0, 1.4, fs, n); }, -0.05, 0.02 },
+        { "sweep +6 dBFS", [] (double fs, int n) { return logSweep (20.0, 20000.0, 2.0, fs, n); }, -0.05, 0.02 },
+        { "45° quarter rate", [] (double fs, int n) { return sine (fs / 4.0, 1.2, fs, n, pi / 4.0); }, -0.05, 0.02 },
+        { "clipped noise lp", [] (double fs, int n) { return lowPassed (clippedNoise (n, 7), 0.4, 2.0); }, -0.05, 0.02 },
+        { "square 100 Hz", [] (double fs, int n) { return square (100.0, 1.0, fs, n); }, -0.40, 0.0 },
+        { "square 1 kHz", [] (double fs, int n) { return square (1000.0, 1.0, fs, n); }, -0.40, 0.0 },
+        { "square 5 kHz", [] (double fs, int n) { return square (5000.0, 1.0, fs, n); }, -0.40, 0.0 },
+        { "clipped noise", [] (double, int n) { return clippedNoise (n, 7); }, -0.10, 0.0 },
     };
 
     for (double fs : { 44100.0, 96000.0 })
@@ -431,6 +462,7 @@ TEST (SafetyLimiter, TruePeakStaysUnderTheCeilingOnLoudMaterial)
             const auto run = runLimiter (fs, x);
             const double tp = toDb (truePeak (run.left));
             EXPECT_LE (tp, c.allowanceDb) << c.name << " at " << fs;
+            EXPECT_GE (tp, c.floorDb) << c.name << " at " << fs;
             std::printf ("  %-17s %6.0f Hz: %+.4f dBTP\n", c.name, fs, tp);
         }
 }

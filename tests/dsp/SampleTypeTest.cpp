@@ -3,6 +3,7 @@
 // path against the scalar path. xsimd's exp10, which the vector paths use for dB to gain, against
 // libm.
 
+#include "Avx2Instances.h"
 #include "BlockMaths.h"
 #include "ConsoleStage.h"
 #include "DspTestUtils.h"
@@ -13,6 +14,7 @@
 #include "LevelMatcher.h"
 #include "SvfSection.h"
 #include "TransientShaper.h"
+#include "TruePeakKernels.h"
 
 #include <gtest/gtest.h>
 
@@ -138,8 +140,8 @@ protected:
         stage.reset();
     }
 };
-using Paths = ::testing::Types<On<ProcessingPath::scalar>, On<ProcessingPath::sse2>, On<ProcessingPath::avx2>>;
-TYPED_TEST_SUITE (SameBitsAsScalar, Paths);
+using VectorPaths = ::testing::Types<On<ProcessingPath::sse2>, On<ProcessingPath::avx2>>;
+TYPED_TEST_SUITE (SameBitsAsScalar, VectorPaths);
 
 TYPED_TEST (SameBitsAsScalar, EqBandBankThroughMovesAndCrossfades)
 {
@@ -310,13 +312,25 @@ std::int64_t ulpsApart (double a, double b)
     return x > y ? x - y : y - x;  // both positive here
 }
 
-TEST (Decibels, VectorPathsAreWithinTwoUlpOfLibmBothWays)
+// One instance per path, so a path this CPU cannot run shows as skipped, not as passed.
+class OnPath : public ::testing::TestWithParam<ProcessingPath>
+{
+protected:
+    void SetUp() override
+    {
+        if (! cpuRuns (GetParam()))
+            GTEST_SKIP() << "this CPU does not run the " << processingPathName (GetParam()) << " path";
+    }
+};
+class OnVectorPath : public OnPath
+{
+};
+
+TEST_P (OnVectorPath, DecibelsAreWithinTwoUlpOfLibmBothWays)
 {
     // Every dB value the stages convert: gate range, compressor gain and makeup, shaper gain.
-    for (auto path : { ProcessingPath::sse2, ProcessingPath::avx2 })
+    const auto path = GetParam();
     {
-        if (! cpuRuns (path))
-            continue;
         Decibels decibels;
         decibels.prepare (path);
         std::int64_t worst = 0;
@@ -343,7 +357,10 @@ TEST (Decibels, VectorPathsAreWithinTwoUlpOfLibmBothWays)
         EXPECT_LE (worstDb, 2.0) << processingPathName (path);
         EXPECT_EQ (decibels.toDb (1.0), 0.0);
     }
+}
 
+TEST (Decibels, ScalarPathIsLibm)
+{
     Decibels scalar;
     scalar.prepare (ProcessingPath::scalar);
     for (double db : { -137.25, -6.0, 0.0, 0.5, 24.0 })
@@ -352,7 +369,7 @@ TEST (Decibels, VectorPathsAreWithinTwoUlpOfLibmBothWays)
         EXPECT_EQ (scalar.toDb (gain), 20.0 * std::log10 (gain)) << gain;
 }
 
-TEST (BlockMaths, VectorPathsAreWithinTwoUlpOfLibmAndScalarIsLibm)
+TEST_P (OnPath, BlockMathsAreWithinTwoUlpOfLibmAndScalarIsLibm)
 {
     // Every dB value the stages convert to a gain, and every level or ratio they read in dB
     // (1e-9 … 1e3); odd lengths, so the vector paths' padded tail is checked too.
@@ -365,10 +382,8 @@ TEST (BlockMaths, VectorPathsAreWithinTwoUlpOfLibmAndScalarIsLibm)
         expectedGain[(size_t) i] = std::pow (10.0, db[(size_t) i] / 20.0);
         expectedDb[(size_t) i] = 20.0 * std::log10 (gain[(size_t) i]);
     }
-    for (auto path : { ProcessingPath::scalar, ProcessingPath::sse2, ProcessingPath::avx2 })
+    const auto path = GetParam();
     {
-        if (! cpuRuns (path))
-            continue;
         const auto maths = BlockMaths::forPath (path);
         const std::int64_t allowed = path == ProcessingPath::scalar ? 0 : 2;
         std::vector<double> out ((size_t) n);
@@ -397,6 +412,73 @@ TEST (BlockMaths, VectorPathsAreWithinTwoUlpOfLibmAndScalarIsLibm)
         EXPECT_EQ (converted[2], -20.0);
     }
 }
+
+// ---- Each vector path runs its own instantiation ----
+
+// The bit-exact comparisons above cannot tell a vector path from the scalar code run in its place:
+// the pickers must hand each path its own kernels, and the AVX2 unit must have been built for AVX2.
+TEST_P (OnVectorPath, RunsItsOwnKernelsNotTheScalarOnes)
+{
+    const auto path = GetParam();
+    const auto scalarMaths = BlockMaths::forPath (ProcessingPath::scalar), maths = BlockMaths::forPath (path);
+    EXPECT_NE (maths.dbToGain, scalarMaths.dbToGain);
+    EXPECT_NE (maths.gainToDb, scalarMaths.gainToDb);
+    EXPECT_NE (EnvelopeFollower::fourRunner (path), EnvelopeFollower::fourRunner (ProcessingPath::scalar));
+    EXPECT_NE (Decibels::toGainOn (path), Decibels::toGainOn (ProcessingPath::scalar));
+    EXPECT_NE (Decibels::toDbOn (path), Decibels::toDbOn (ProcessingPath::scalar));
+    if (path != ProcessingPath::avx2)
+        return;
+
+    // The AVX2 path's own kernels, distinct from the SSE2 path's.
+    const auto sse2Maths = BlockMaths::forPath (ProcessingPath::sse2);
+    EXPECT_NE (maths.dbToGain, sse2Maths.dbToGain);
+    EXPECT_NE (maths.gainToDb, sse2Maths.gainToDb);
+    EXPECT_NE (EnvelopeFollower::fourRunner (path), EnvelopeFollower::fourRunner (ProcessingPath::sse2));
+    EXPECT_NE (Decibels::toGainOn (path), Decibels::toGainOn (ProcessingPath::sse2));
+    console::Kernels kernels {};
+    PeakScan peak = nullptr;
+    FiniteScan finite = nullptr;
+    LevelMatcher::Measure measure = nullptr;
+    EXPECT_TRUE (avx2ConsoleKernels (kernels));
+    EXPECT_TRUE (avx2Scans (peak, finite));
+    EXPECT_TRUE (avx2LevelMeasure (measure));
+    EXPECT_TRUE (kernels.antiderivatives != nullptr && peak != nullptr && finite != nullptr && measure != nullptr);
+}
+
+// The true-peak kernels pick their intrinsics inside, by path. The AVX2 FIR fuses each multiply and
+// add, so it rounds once where the others round twice: some of its sums must differ from the
+// scalar path's in the last bits, none by more than that.
+TEST (TruePeakKernels, TheAvx2FirIsTheFusedOne)
+{
+    if (! cpuRuns (ProcessingPath::avx2))
+        GTEST_SKIP() << "this CPU does not run the avx2 path";
+    constexpr int taps = 64, count = 512;
+    std::mt19937 rng (17);
+    std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
+    std::vector<float> h (taps), x (count + truepeak::overrun + taps), scalar (count + truepeak::overrun),
+        fused (count + truepeak::overrun);
+    for (auto& v : h)
+        v = dist (rng) / taps;
+    for (auto& v : x)
+        v = dist (rng);
+    truepeak::fir (h.data(), taps, x.data(), scalar.data(), count, ProcessingPath::scalar);
+    truepeak::fir (h.data(), taps, x.data(), fused.data(), count, ProcessingPath::avx2);
+    int differing = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        differing += fused[(size_t) i] != scalar[(size_t) i];
+        ASSERT_NEAR (fused[(size_t) i], scalar[(size_t) i], 1.0e-6f) << i;
+    }
+    EXPECT_GT (differing, count / 10) << "the AVX2 FIR gave the scalar sums: its own kernel did not run";
+}
+
+std::string pathName (const ::testing::TestParamInfo<ProcessingPath>& info)
+{
+    return processingPathName (info.param);
+}
+INSTANTIATE_TEST_SUITE_P (Paths, OnPath,
+                          ::testing::Values (ProcessingPath::scalar, ProcessingPath::sse2, ProcessingPath::avx2), pathName);
+INSTANTIATE_TEST_SUITE_P (Paths, OnVectorPath, ::testing::Values (ProcessingPath::sse2, ProcessingPath::avx2), pathName);
 
 } // namespace
 } // namespace velmor

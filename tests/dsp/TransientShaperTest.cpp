@@ -31,38 +31,63 @@ TransientShaper shaper (double attack, double sustain, int shape = 1, double hp 
     return t;
 }
 
-// Silence, then a tone burst, then silence. Returns the shaper's gain per sample, having
-// checked that the audio of both channels (unequal, so a swap or a one-sided gain shows) was
-// multiplied by exactly that gain, in dB.
-std::vector<double> burstGains (TransientShaper& t, double freq, double peak, int onset, int length, int total)
+// One sample per block, and the engine's block sizes (an odd one among them, so that the shaper's
+// 64-sample chunks end at every offset).
+constexpr int blockSizes[] = { 1, 64, 97, 512 };
+
+// Silence, then a tone burst, then silence, processed in blocks of the given size. Returns the
+// shaper's gain per sample as the audio shows it, having checked that both channels (unequal, so a
+// swap or a one-sided gain shows) were multiplied by that one gain and that it is what the shaper
+// reports at the end of each block. A constant 1e-12 under everything (200 dB below the burst and
+// far under the followers' floor) keeps every input sample non-zero, so the silence shows the gain
+// too.
+std::vector<double> burstGains (TransientShaper& t, double freq, double peak, int onset, int length, int total,
+                                int block)
 {
-    std::vector<double> gains ((size_t) total);
+    constexpr double pilot = 1.0e-12;
     const auto tone = sine (freq, peak, fs, length);
-    double largestChange = 0.0, largestGain = 0.0;
-    int wrong = 0, firstWrong = -1;
+    std::vector<double> x ((size_t) total), l ((size_t) total), r ((size_t) total), gains ((size_t) total);
     for (int i = 0; i < total; ++i)
     {
-        const double x = i >= onset && i < onset + length ? tone[(size_t) (i - onset)] : 0.0;
-        double l = x, r = -0.6 * x;
-        t.processSample (l, r);
-        const double g = std::pow (10.0, t.getGainDb() / 20.0);
-        const double tolerance = 1e-12 * std::abs (x * g);
-        if (std::abs (l - x * g) > tolerance || std::abs (r + 0.6 * x * g) > tolerance)
-        {
-            firstWrong = wrong++ == 0 ? i : firstWrong;
-        }
-        if (x != 0.0)
-        {
-            largestChange = std::max (largestChange, std::abs (toDb (std::abs (l / x))));
-            largestGain = std::max (largestGain, std::abs (t.getGainDb()));
-        }
-        gains[(size_t) i] = t.getGainDb();
+        x[(size_t) i] = pilot + (i >= onset && i < onset + length ? tone[(size_t) (i - onset)] : 0.0);
+        l[(size_t) i] = x[(size_t) i];
+        r[(size_t) i] = -0.6 * x[(size_t) i];
     }
-    EXPECT_EQ (wrong, 0) << "samples whose left or right output is not the input times the reported gain, first at "
+    std::vector<double> detected ((size_t) block);
+    int wrong = 0, firstWrong = -1, misreported = 0;
+    for (int start = 0; start < total; start += block)
+    {
+        const int n = std::min (block, total - start);
+        t.processBlock (&l[(size_t) start], &r[(size_t) start], n, detected.data());
+        for (int i = start; i < start + n; ++i)
+        {
+            const double g = l[(size_t) i] / x[(size_t) i];
+            gains[(size_t) i] = toDb (g);
+            if (std::abs (r[(size_t) i] + 0.6 * x[(size_t) i] * g) > 1e-12 * std::abs (x[(size_t) i] * g))
+                firstWrong = wrong++ == 0 ? i : firstWrong;
+        }
+        if (std::abs (gains[(size_t) (start + n - 1)] - t.getGainDb()) > 1e-9)
+            ++misreported;
+    }
+    EXPECT_EQ (wrong, 0) << "samples whose right output is not the input times the left's gain, first at "
                          << firstWrong;
-    // The gain moved the audio itself, not only its own report.
-    EXPECT_NEAR (largestChange, largestGain, 1e-9);
+    EXPECT_EQ (misreported, 0) << "blocks whose last gain is not the one the shaper reports";
     return gains;
+}
+
+// Runs left and right through the shaper in place, in blocks of the given size.
+void shapeInBlocks (TransientShaper& t, std::vector<double>& left, std::vector<double>& right, int block)
+{
+    std::vector<double> detected ((size_t) block);
+    for (size_t start = 0; start < left.size(); start += (size_t) block)
+        t.processBlock (&left[start], &right[start], (int) std::min ((size_t) block, left.size() - start),
+                        detected.data());
+}
+
+// The gain in dB the shaper gave each non-zero input sample, read from the audio.
+double gainAt (const std::vector<double>& in, const std::vector<double>& out, size_t i)
+{
+    return in[i] == 0.0 ? 0.0 : toDb (out[i] / in[i]);
 }
 
 std::vector<double> drumLike (int n, unsigned seed)
@@ -123,83 +148,88 @@ TEST (EnvelopeFollower, AttacksHoldsThenReleases)
 
 TEST (TransientShaper, NeutralPassesBitIdentical)
 {
-    auto t = shaper (0.0, 0.0);
     const auto x = drumLike (48000, 7);
-    for (size_t i = 0; i < x.size(); ++i)
+    for (int block : blockSizes)
     {
-        double l = x[i], r = -0.5 * x[i];
-        t.processSample (l, r);
-        ASSERT_EQ (l, x[i]);
-        ASSERT_EQ (r, -0.5 * x[i]);
+        auto t = shaper (0.0, 0.0);
+        auto l = x, r = x;
+        for (auto& v : r)
+            v *= -0.5;
+        shapeInBlocks (t, l, r, block);
+        for (size_t i = 0; i < x.size(); ++i)
+        {
+            ASSERT_EQ (l[i], x[i]) << block << " at " << i;
+            ASSERT_EQ (r[i], -0.5 * x[i]) << block << " at " << i;
+        }
     }
 }
-
 TEST (TransientShaper, ReturnsToBitIdenticalPassOnceTheGainHasSettled)
 {
-    auto t = shaper (1.0, -1.0);
-    auto x = drumLike (48000, 8);
-    for (auto v : x)
+    const auto x = drumLike (48000, 8);
+    for (int block : blockSizes)
     {
-        double l = v, r = v;
-        t.processSample (l, r);
-    }
-    ASSERT_NE (t.getGainDb(), 0.0);
+        auto t = shaper (1.0, -1.0);
+        auto l = x, r = x;
+        shapeInBlocks (t, l, r, block);
+        ASSERT_NE (t.getGainDb(), 0.0) << block;
 
-    TransientSettings neutral;
-    t.configure (neutral);
-    int settledAt = -1;
-    for (size_t i = 0; i < x.size(); ++i)
-    {
-        double l = x[i], r = x[i];
-        t.processSample (l, r);
-        if (t.getGainDb() == 0.0 && settledAt < 0)
-            settledAt = (int) i;
-        if (settledAt >= 0)
-            ASSERT_EQ (l, x[i]) << i;
+        TransientSettings neutral;
+        t.configure (neutral);
+        l = x;
+        r = x;
+        shapeInBlocks (t, l, r, block);
+        size_t settledAt = x.size();
+        while (settledAt > 0 && l[settledAt - 1] == x[settledAt - 1] && r[settledAt - 1] == x[settledAt - 1])
+            --settledAt;
+        EXPECT_EQ (t.getGainDb(), 0.0) << block;
+        EXPECT_LT (settledAt, 480u) << block;  // 0.3 ms smoothing: well within 10 ms
     }
-    EXPECT_GE (settledAt, 0);
-    EXPECT_LT (settledAt, 480);  // 0.3 ms smoothing: well within 10 ms
 }
-
 TEST (TransientShaper, AttackOnA200HzBurstPeaksWithinOneMillisecond)
 {
     const int onset = 480, length = 4800;
-    double peaks[2] = {};
-    for (int sign : { 1, -1 })
+    for (int block : blockSizes)
     {
-        auto t = shaper (sign, 0.0);
-        const auto gains = burstGains (t, 200.0, 0.5, onset, length, 2 * length);
-        const auto extreme = sign > 0 ? std::max_element (gains.begin(), gains.end())
-                                      : std::min_element (gains.begin(), gains.end());
-        const double msAfterOnset = 1000.0 * (double) (extreme - gains.begin() - onset) / fs;
-        peaks[sign > 0 ? 0 : 1] = *extreme;
-        EXPECT_NEAR (*extreme, sign * 21.2, 0.1) << sign;
-        EXPECT_GE (msAfterOnset, 0.0) << sign;
-        EXPECT_LE (msAfterOnset, 1.0) << sign;
-        // It falls back as the slow follower catches up, well before the tone ends.
-        EXPECT_LT (std::abs (gains[(size_t) (onset + 2400)]), 0.5) << sign;
+        double peaks[2] = {};
+        for (int sign : { 1, -1 })
+        {
+            SCOPED_TRACE (testing::Message() << block << " samples per block, attack " << sign);
+            auto t = shaper (sign, 0.0);
+            const auto gains = burstGains (t, 200.0, 0.5, onset, length, 2 * length, block);
+            const auto extreme = sign > 0 ? std::max_element (gains.begin(), gains.end())
+                                          : std::min_element (gains.begin(), gains.end());
+            const double msAfterOnset = 1000.0 * (double) (extreme - gains.begin() - onset) / fs;
+            peaks[sign > 0 ? 0 : 1] = *extreme;
+            EXPECT_NEAR (*extreme, sign * 21.2, 0.1);
+            EXPECT_GE (msAfterOnset, 0.0);
+            EXPECT_LE (msAfterOnset, 1.0);
+            // It falls back as the slow follower catches up, well before the tone ends.
+            EXPECT_LT (std::abs (gains[(size_t) (onset + 2400)]), 0.5);
+        }
+        EXPECT_NEAR (peaks[0], -peaks[1], 1e-9) << block;
     }
-    EXPECT_DOUBLE_EQ (peaks[0], -peaks[1]);
 }
 
 TEST (TransientShaper, SustainRaisesTheTailToTheLimitAfterTheToneStops)
 {
     const int onset = 480, length = 4800, stop = onset + length;
-    for (int sign : { 1, -1 })
-    {
-        auto t = shaper (0.0, sign);
-        const auto gains = burstGains (t, 200.0, 0.5, onset, length, 48000);
-        size_t reached = 0;
-        while (reached < gains.size() && std::abs (gains[reached]) < 23.9)
-            ++reached;
-        const double msAfterStop = 1000.0 * (double) ((int) reached - stop) / fs;
-        // The target reaches its clamp some 75 ms after the stop; the gain follows within 0.1 dB.
-        EXPECT_GT (msAfterStop, 70.0) << sign;
-        EXPECT_LT (msAfterStop, 80.0) << sign;
-        for (double g : gains)
-            ASSERT_LE (std::abs (g), 24.0) << sign;
-        EXPECT_NEAR (gains[(size_t) stop + 4800], sign * 24.0, 1e-3) << sign;
-    }
+    for (int block : blockSizes)
+        for (int sign : { 1, -1 })
+        {
+            SCOPED_TRACE (testing::Message() << block << " samples per block, sustain " << sign);
+            auto t = shaper (0.0, sign);
+            const auto gains = burstGains (t, 200.0, 0.5, onset, length, 48000, block);
+            size_t reached = 0;
+            while (reached < gains.size() && std::abs (gains[reached]) < 23.9)
+                ++reached;
+            const double msAfterStop = 1000.0 * (double) ((int) reached - stop) / fs;
+            // The target reaches its clamp some 75 ms after the stop; the gain follows within 0.1 dB.
+            EXPECT_GT (msAfterStop, 70.0);
+            EXPECT_LT (msAfterStop, 80.0);
+            for (double g : gains)
+                ASSERT_LE (std::abs (g), 24.0 + 1e-9);
+            EXPECT_NEAR (gains[(size_t) stop + 4800], sign * 24.0, 1e-3);
+        }
 }
 
 TEST (TransientShaper, SteadyToneReturnsToUnityGain)
@@ -211,29 +241,28 @@ TEST (TransientShaper, SteadyToneReturnsToUnityGain)
     {
         double attack, sustain, tolerance;
     };
-    for (int shape : { 0, 1, 2 })
-    {
-        for (const Case& c : { Case { 1.0, 0.0, 0.0 }, Case { -1.0, 0.0, 0.0 }, Case { 0.0, 1.0, 0.1 }, Case { 0.0, -1.0, 0.1 } })
-        {
-            auto t = shaper (c.attack, c.sustain, shape);
-            const auto x = sine (1000.0, 0.3, fs, 48000);
-            double largestLate = 0.0;
-            for (size_t i = 0; i < x.size(); ++i)
+    const auto x = sine (1000.0, 0.3, fs, 48000);
+    for (int block : blockSizes)
+        for (int shape : { 0, 1, 2 })
+            for (const Case& c : { Case { 1.0, 0.0, 0.0 }, Case { -1.0, 0.0, 0.0 }, Case { 0.0, 1.0, 0.1 }, Case { 0.0, -1.0, 0.1 } })
             {
-                double l = x[i], r = x[i];
-                t.processSample (l, r);
-                if (i >= 24000)
+                SCOPED_TRACE (testing::Message() << block << " samples per block, shape " << shape << ", attack "
+                                                 << c.attack << ", sustain " << c.sustain);
+                auto t = shaper (c.attack, c.sustain, shape);
+                auto l = x, r = x;
+                shapeInBlocks (t, l, r, block);
+                double largestLate = 0.0;
+                for (size_t i = 24000; i < x.size(); ++i)
                 {
-                    largestLate = std::max (largestLate, std::abs (t.getGainDb()));
+                    largestLate = std::max (largestLate, std::abs (gainAt (x, l, i)));
                     if (c.tolerance == 0.0)
-                        ASSERT_EQ (l, x[i]) << shape << " at " << i;
+                        ASSERT_EQ (l[i], x[i]) << i;
                 }
+                EXPECT_LE (largestLate, c.tolerance);
+                if (c.tolerance > 0.0)
+                    EXPECT_GT (largestLate, c.tolerance / 10.0);  // the flutter is there to be bounded
             }
-            EXPECT_LE (largestLate, c.tolerance) << shape << " " << c.attack << " " << c.sustain;
-        }
-    }
 }
-
 TEST (TransientShaper, DetectorBandSelectsWhatItReactsTo)
 {
     // A steady bed, then a hit five times louder in another register. Only a detector band
@@ -248,39 +277,38 @@ TEST (TransientShaper, DetectorBandSelectsWhatItReactsTo)
                            { 60.0, 6000.0, 2000.0, 20000.0, true },  // hat in the highs band
                            { 60.0, 6000.0, 20.0, 200.0, false },
                            { 60.0, 6000.0, 20.0, 20000.0, true } };
-    for (const auto& c : cases)
-    {
-        auto t = shaper (1.0, 0.0, 1, c.hp, c.lp);
-        const auto bed = sine (c.bedHz, 0.1, fs, 14400);
-        const auto hit = sine (c.hitHz, 0.5, fs, 4800);
-        double highest = 0.0;
-        for (size_t i = 0; i < bed.size(); ++i)
+    for (int block : blockSizes)
+        for (const auto& c : cases)
         {
-            double l = bed[i] + (i >= 9600 ? hit[i - 9600] : 0.0), r = l;
-            t.processSample (l, r);
-            if (i >= 9600)
-                highest = std::max (highest, t.getGainDb());
+            const auto bed = sine (c.bedHz, 0.1, fs, 14400);
+            const auto hit = sine (c.hitHz, 0.5, fs, 4800);
+            auto x = bed;
+            for (size_t i = 9600; i < x.size(); ++i)
+                x[i] += hit[i - 9600];
+            auto t = shaper (1.0, 0.0, 1, c.hp, c.lp);
+            auto l = x, r = x;
+            shapeInBlocks (t, l, r, block);
+            double highest = 0.0;
+            for (size_t i = 9600; i < x.size(); ++i)
+                highest = std::max (highest, gainAt (x, l, i));
+            if (c.reacts)
+                EXPECT_GT (highest, 5.0) << block << " " << c.bedHz << " " << c.hp;
+            else
+                EXPECT_LT (highest, 1.0) << block << " " << c.bedHz << " " << c.hp;
         }
-        if (c.reacts)
-            EXPECT_GT (highest, 5.0) << c.bedHz << " " << c.hp;
-        else
-            EXPECT_LT (highest, 1.0) << c.bedHz << " " << c.hp;
-    }
 }
-
 TEST (TransientShaper, DetectorCutoffsAreClampedToTheUsableRange)
 {
     const auto x = drumLike (24000, 9);
-    auto run = [&x] (double hp, double lp) {
-        auto t = shaper (1.0, 1.0, 1, hp, lp);
-        std::vector<double> out = x;
-        for (auto& v : out)
-        {
-            double r = v;
-            t.processSample (v, r);
-        }
-        return out;
-    };
-    EXPECT_EQ (run (1.0, 30000.0), run (5.0, 0.49 * fs));
-    EXPECT_NE (run (5.0, 0.49 * fs), run (5.0, 0.4 * fs));
+    for (int block : blockSizes)
+    {
+        auto run = [&x, block] (double hp, double lp) {
+            auto t = shaper (1.0, 1.0, 1, hp, lp);
+            auto l = x, r = x;
+            shapeInBlocks (t, l, r, block);
+            return l;
+        };
+        EXPECT_EQ (run (1.0, 30000.0), run (5.0, 0.49 * fs)) << block;
+        EXPECT_NE (run (5.0, 0.49 * fs), run (5.0, 0.4 * fs)) << block;
+    }
 }

@@ -1,6 +1,7 @@
 """The Safety limiter's 0 dBTP ceiling on the densest material, rendered through the built VST3 and
-read by 16x oversampling with a long filter, by ffmpeg's EBU R128 meter and by the renderer's own
-report."""
+read by 16x oversampling with a long filter, by an ideal band-limited reconstruction, by ffmpeg's
+EBU R128 meter and by the renderer's own report: held from above, and from below, so that a limiter
+reducing more than the material needs fails too."""
 
 import json
 import os
@@ -13,12 +14,25 @@ import numpy as np
 from scipy.io import wavfile
 
 from render_tests import ffmpeg_levels
-from true_peak import true_peak_db
+from true_peak import ideal_true_peak_db, true_peak_db
 
 RENDER = os.environ.get("VELMOR_RENDER", "")
 VST3 = os.environ.get("VELMOR_VST3", "")
 RATES = (44100, 48000, 96000, 192000)
 SECONDS = 1.5
+# Full-band material driven past the ceiling by this much or more must come out this close to it
+# (16x reading), band-limited material closer still.
+DRIVEN_DB = 1.0
+FULL_BAND_FLOOR_DB = -0.10
+BAND_LIMITED_FLOOR_DB = -0.05
+# Hard-clipped noise has the most of its power near Nyquist, where the 16x filter is blind (the ideal
+# reading puts it above the ceiling) and the high-band estimate reduces it the most: the floor is
+# today's 16x reading at each rate, less 0.05 dB.
+HARD_CLIPPED_FLOOR_DB = {44100: -0.19, 48000: -0.17, 96000: -0.28, 192000: -0.42}
+# Steady 0 dBFS tones near Nyquist, where the detector's high-band estimate reads high: the reduction
+# each gets today (dB, the same at every rate to 0.001 dB), and how much more is let pass.
+TONE_REDUCTION_DB = {0.46: 0.321, 0.47: 1.835, 0.48: 3.787}
+TONE_SLACK_DB = 0.3
 
 
 def faded(x, rate):
@@ -107,7 +121,7 @@ class CeilingTests(unittest.TestCase):
             results[name] = (report["output"], report["before"]["true_peak_dbtp"], report["after"]["true_peak_dbtp"])
         return results
 
-    def measure(self, material, drives, band_limit_db=None):
+    def measure(self, material, drives, band_limited=False, floors=False):
         """Renders every case at every rate; returns the table rows and the failures."""
         rows, failures = [], []
         for rate in RATES:
@@ -120,22 +134,29 @@ class CeilingTests(unittest.TestCase):
             for key, (path, own_in, own) in self.render_all(cases, rate).items():
                 y = wavfile.read(path)[1].astype(np.float64)
                 long_filter = true_peak_db(y)
+                ideal = ideal_true_peak_db(y)
                 _, ffmpeg = ffmpeg_levels(path)
-                own_error = own_in - true_peak_db(cases[key])
-                rows.append(f"{rate:>6} {key:<34} 16x {long_filter:+.3f}  ffmpeg {ffmpeg:+.3f}  own {own:+.2f}"
-                            f" (its error on the input {own_error:+.2f})")
+                driven_by = true_peak_db(cases[key])
+                own_error = own_in - driven_by
+                rows.append(f"{rate:>6} {key:<34} 16x {long_filter:+.3f}  ideal {ideal:+.3f}  ffmpeg {ffmpeg:+.3f}"
+                            f"  own {own:+.2f} (its error on the input {own_error:+.2f})")
                 # ffmpeg's summary and the renderer's report print tenths: each must print 0.0 at most.
                 # The renderer reads with the same long filter, so it also reads the input as the
-                # reference does.
-                limit = (band_limit_db, None) if band_limit_db is not None else (0.05, 0.05)
-                if long_filter > limit[0] or (limit[1] is not None and (ffmpeg >= limit[1] or own >= limit[1])) \
-                        or abs(own_error) > 0.02:
+                # reference does. Band-limited material is read alike by both references, and held
+                # to the detector's ripple on both sides of the ceiling.
+                if band_limited:
+                    wrong = not BAND_LIMITED_FLOOR_DB <= long_filter <= 0.005 or abs(ideal - long_filter) > 0.01
+                else:
+                    floor = HARD_CLIPPED_FLOOR_DB[rate] if key.startswith("hard-clipped") else FULL_BAND_FLOOR_DB
+                    wrong = long_filter > 0.05 or ffmpeg >= 0.05 or own >= 0.05 \
+                        or (floors and driven_by >= DRIVEN_DB and long_filter < floor)
+                if wrong or abs(own_error) > 0.02:
                     failures.append(rows[-1])
         print("\n".join(rows))
         return rows, failures
 
     def test_full_band_material_stays_under_the_ceiling(self):
-        _, failures = self.measure(full_band, (6, 12))
+        _, failures = self.measure(full_band, (6, 12), floors=True)
         self.assertEqual(failures, [])
 
     def test_torture_set_stays_under_the_ceiling(self):
@@ -143,7 +164,27 @@ class CeilingTests(unittest.TestCase):
         self.assertEqual(failures, [])
 
     def test_band_limited_material_is_held_to_the_detector_ripple(self):
-        _, failures = self.measure(band_limited, (6,), band_limit_db=0.005)
+        _, failures = self.measure(band_limited, (6,), band_limited=True)
+        self.assertEqual(failures, [])
+
+    def test_steady_tones_near_nyquist_lose_no_more_than_their_estimate(self):
+        rows, failures = [], []
+        for rate in RATES:
+            t = np.arange(int(SECONDS * rate)) / rate
+            cases = {share: faded(np.stack([np.sin(2 * np.pi * share * rate * t + 0.3)] * 2, axis=1), rate)
+                     for share in TONE_REDUCTION_DB}
+            for share, (path, _, _) in self.render_all(cases, rate).items():
+                y = wavfile.read(path)[1].astype(np.float64)
+                # The amplitude at the tone's frequency over the settled second half.
+                settled = slice(len(t) // 2, len(t) - int(0.02 * rate))
+                basis = np.stack([np.sin(2 * np.pi * share * rate * t[settled]),
+                                  np.cos(2 * np.pi * share * rate * t[settled])], axis=1)
+                amplitude = max(np.hypot(*np.linalg.lstsq(basis, y[settled, c], rcond=None)[0]) for c in (0, 1))
+                reduction = -20 * np.log10(amplitude)
+                rows.append(f"{rate:>6} {share:.2f} fs  reduced by {reduction:.3f} dB")
+                if reduction > TONE_REDUCTION_DB[share] + TONE_SLACK_DB or reduction < -0.01:
+                    failures.append(rows[-1])
+        print("\n".join(rows))
         self.assertEqual(failures, [])
 
 

@@ -157,6 +157,52 @@ class ChainTests(unittest.TestCase):
         loud = self.render(x, "input=9", "guard=off")
         self.assertAlmostEqual(np.max(np.abs(loud)), 10 ** (9 / 20), delta=0.01)
 
+    def test_transient_shaper_shapes_a_drum_loop(self):
+        # A loop of four hits, each a 100 ms burst of 200 Hz at -6 dBFS, two seconds apart so that
+        # each meets settled followers, under a 1 kHz pilot at -114 dBFS (far under the followers'
+        # floor) that shows the gain in the gaps. Safety off, so the shaper's gain is all there is.
+        # The worked values: attack +100 % lifts each onset by 21.2 dB within a millisecond and is
+        # back under 0.5 dB 50 ms in; sustain +100 % lifts the tail to its 24 dB limit 70 to 80 ms
+        # after each hit stops. At -100 % the same, downwards.
+        hits, length, spacing, start = 4, 4800, 2 * RATE, RATE // 100
+        n = start + hits * spacing
+        t = np.arange(n) / RATE
+        x = 2e-6 * np.sin(2 * np.pi * 1000 * t)
+        onsets = [start + k * spacing for k in range(hits)]
+        for onset in onsets:
+            x[onset:onset + length] += 0.5 * np.sin(2 * np.pi * 200 * np.arange(length) / RATE)
+        x = x.astype(np.float32).astype(np.float64)  # as the file holds it
+        readable = np.abs(x) > 1e-6
+
+        def gain_db(out):
+            """The gain each readable sample was given, NaN elsewhere."""
+            return np.where(readable, db(np.abs(out[:, 0]) / np.where(readable, np.abs(x), 1.0)), np.nan)
+
+        for sign in (1, -1):
+            with self.subTest(attack=sign):
+                out = self.render(np.stack([x, -0.6 * x], axis=1), f"tr_attack={100 * sign}", "guard=off")
+                gain = gain_db(out)
+                np.testing.assert_allclose(out[:, 1], -0.6 * out[:, 0], rtol=1e-5, atol=1e-12)
+                for onset in onsets:
+                    hit = slice(onset, onset + length)
+                    peak = onset + int(np.nanargmax(sign * gain[hit]))
+                    self.assertAlmostEqual(gain[peak], 21.2 * sign, delta=0.1)
+                    self.assertLessEqual(peak - onset, RATE // 1000)
+                    middle = np.arange(onset + length // 2 - 48, onset + length // 2 + 48)
+                    self.assertLess(np.max(np.abs(gain[middle[readable[middle]]])), 0.5)
+            with self.subTest(sustain=sign):
+                out = self.render(np.stack([x, x], axis=1), f"tr_sustain={100 * sign}", "guard=off")
+                gain = gain_db(out)
+                for onset in onsets:
+                    stop = onset + length
+                    after = np.arange(stop, stop + RATE // 5)
+                    after = after[readable[after]]
+                    reached = after[np.argmax(np.abs(gain[after]) >= 23.9)]
+                    self.assertTrue(70 < (reached - stop) * 1000 / RATE < 80, (reached - stop) * 1000 / RATE)
+                    tail = after[(after > stop + RATE // 10 - 100) & (after < stop + RATE // 10 + 100)]
+                    np.testing.assert_allclose(gain[tail], 24.0 * sign, atol=1e-3)
+                self.assertLessEqual(np.nanmax(np.abs(gain)), 24.0 + 1e-3)
+
     def test_true_peak_torture_set_stays_under_the_ceiling(self):
         # Measured with ffmpeg's EBU R128 true-peak meter, independently of the plug-in.
         worst = -100.0

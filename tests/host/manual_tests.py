@@ -1,4 +1,5 @@
-"""The manual's plot script runs against the built VST3 and every picture it draws has content."""
+"""The manual's plot script runs against the built VST3, every picture it draws has content, and each is
+the one the manual shows (docs/manual/), pixel by pixel."""
 
 import importlib.util
 import os
@@ -14,6 +15,8 @@ import matplotlib
 
 matplotlib.use("Agg")
 import matplotlib.image  # noqa: E402
+
+from picture_tests import differences  # noqa: E402
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
 SCRIPT = os.path.join(ROOT, "docs", "manual", "make-plots.py")
@@ -62,6 +65,9 @@ class ManualTests(unittest.TestCase):
                         near = np.min(np.linalg.norm(image[:, :, None, :] - ACCENTS[None, None], axis=3), axis=2) < 0.12
                         self.assertGreater(np.mean(near), 0.005, "too little of any curve's colour")
                         self.assertGreater(np.mean(near.any(axis=0)), 0.2, "curves span too little of the width")
+                    # Within a level or two of the committed plot: a curve measured wrong shows even where
+                    # it still has the look of one.
+                    self.assertIsNone(differences(path, os.path.join(ROOT, "docs", "manual", name + ".png")))
         finally:
             shutil.rmtree(out, ignore_errors=True)
 

@@ -45,56 +45,64 @@ def bext(time_reference, history=b"A=PCM,F=48000,W=16,M=stereo\r\n"):
             + b"\0" * 64 + b"\0" * 10 + b"\0" * 180 + history)
 
 
-class FileTests(RendererCase):
-    def pcm16(self, seconds=1.0, seed=3):
-        """A stereo 16-bit test signal, as the integers a WAV holds and as their bytes."""
-        ints = np.round(test_signal(RATE, seconds, amplitude=0.5, seed=seed) * 32767).astype("<i2")
-        return ints, ints.tobytes()
+def pcm16(seconds=1.0, seed=3):
+    """A stereo 16-bit test signal, as the integers a WAV holds and as their bytes."""
+    ints = np.round(test_signal(RATE, seconds, amplitude=0.5, seed=seed) * 32767).astype("<i2")
+    return ints, ints.tobytes()
 
+
+def damaged_header_files(folder, scratch):
+    """Writes the damaged-header cases into folder (scratch: a file name for the AIFF they are cut
+    from). Each holds one second of audio (the last: a frame less, its last frame cut short).
+    Returns the samples of that second and {name: (frames read, or None where refused, and the
+    warning or error)}."""
+    ints, audio = pcm16()
+    good = riff(fmt16(), chunk(b"data", audio))
+    at = good.index(b"data") + 4
+
+    def with_size(size, data=good):
+        return data[:at] + struct.pack("<I", size) + data[at + 4:]
+
+    encode(scratch, ints / 32768.0, RATE, "pcm_s16be")
+    with open(scratch, "rb") as f:
+        aiff_bytes = f.read()
+    ssnd = aiff_bytes.index(b"SSND")
+    list_past_end = riff(fmt16(), b"LIST" + struct.pack("<I", 10 ** 7) + b"INFOISFT", chunk(b"data", audio))
+    odd_unpadded = riff(fmt16(), b"junk" + struct.pack("<I", 3) + b"abc", chunk(b"data", audio))
+    cases = {
+        # name: file bytes, frames expected (None: refused), warning or error
+        "size-zero.wav": (with_size(0), RATE, "header says 0 s, file holds 1.00 s; reading what it holds"),
+        "size-ffffffff.wav": (with_size(0xFFFFFFFF), RATE,
+                              "header gives no size (0xFFFFFFFF), file holds 1.00 s; reading what it holds"),
+        "size-past-end.wav": (with_size(3 * len(audio)), RATE,
+                              "header says 3.00 s, file holds 1.00 s; reading what it holds"),
+        "half-frame.wav": (with_size(0)[:-1], RATE - 1,
+                           "header says 0 s, file holds 1.00 s; reading what it holds"),
+        "list-past-end.wav": (list_past_end, None, "No 'data' chunk marker"),
+        "odd-unpadded.wav": (odd_unpadded, None, "No 'data' chunk marker"),
+        "ssnd-cut.aiff": (aiff_bytes[:ssnd + 16], None, "no audio in"),
+        "notes.wav": (b"just some text, not audio", None, "unsupported format"),
+    }
+    os.makedirs(folder, exist_ok=True)
+    for name, (data, _, _) in cases.items():
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(data)
+    return ints, {name: (frames, message) for name, (_, frames, message) in cases.items()}
+
+
+class FileTests(RendererCase):
     def test_damaged_headers_are_repaired_or_refused(self):
-        # Each file holds one second of audio (the last: a frame less, its last frame cut short).
         # A data size of 0, 0xFFFFFFFF or more than is there is read as far as the file holds
         # whole frames, with one warning; a file in which no audio can be found is an error that
         # writes nothing. One batch over all of them: the failures stop nothing.
-        ints, audio = self.pcm16()
-        good = riff(fmt16(), chunk(b"data", audio))
-        at = good.index(b"data") + 4
-
-        def with_size(size, data=good):
-            return data[:at] + struct.pack("<I", size) + data[at + 4:]
-
-        aiff = self.path("source.aiff")
-        encode(aiff, ints / 32768.0, RATE, "pcm_s16be")
-        with open(aiff, "rb") as f:
-            aiff_bytes = f.read()
-        ssnd = aiff_bytes.index(b"SSND")
-        list_past_end = riff(fmt16(), b"LIST" + struct.pack("<I", 10 ** 7) + b"INFOISFT", chunk(b"data", audio))
-        odd_unpadded = riff(fmt16(), b"junk" + struct.pack("<I", 3) + b"abc", chunk(b"data", audio))
-        cases = {
-            # name: file bytes, frames expected (None: refused), warning or error
-            "size-zero.wav": (with_size(0), RATE, "header says 0 s, file holds 1.00 s; reading what it holds"),
-            "size-ffffffff.wav": (with_size(0xFFFFFFFF), RATE,
-                                  "header gives no size (0xFFFFFFFF), file holds 1.00 s; reading what it holds"),
-            "size-past-end.wav": (with_size(3 * len(audio)), RATE,
-                                  "header says 3.00 s, file holds 1.00 s; reading what it holds"),
-            "half-frame.wav": (with_size(0)[:-1], RATE - 1,
-                               "header says 0 s, file holds 1.00 s; reading what it holds"),
-            "list-past-end.wav": (list_past_end, None, "No 'data' chunk marker"),
-            "odd-unpadded.wav": (odd_unpadded, None, "No 'data' chunk marker"),
-            "ssnd-cut.aiff": (aiff_bytes[:ssnd + 16], None, "no audio in"),
-            "notes.wav": (b"just some text, not audio", None, "unsupported format"),
-        }
-        os.mkdir(self.path("in"))
-        for name, (data, _, _) in cases.items():
-            with open(self.path("in/" + name), "wb") as f:
-                f.write(data)
+        ints, cases = damaged_header_files(self.path("in"), self.path("source.aiff"))
 
         out = self.render("--json", "--no-dither", "-o", "out/", *[self.path("in/" + n) for n in sorted(cases)])
         self.assertEqual(out.returncode, 1, out.stderr)
         reports = {os.path.basename(r["input"]): r for r in map(json.loads, out.stdout.splitlines())}
         self.assertEqual(sorted(reports), sorted(cases))
         warnings = [l for l in out.stderr.splitlines() if ": warning: " in l]
-        for name, (_, frames, message) in cases.items():
+        for name, (frames, message) in cases.items():
             with self.subTest(name=name):
                 report = reports[name]
                 target = self.path("out/" + name.split(".")[0] + "-velmor.wav")
@@ -117,7 +125,7 @@ class FileTests(RendererCase):
         out = self.render("--no-dither", self.path("in/size-zero.wav"), self.path("single.wav"))
         self.assertEqual(out.returncode, 0, out.stderr)
         self.assertEqual(out.stderr.strip(), "velmor-render: warning: %s: %s"
-                         % (self.path("in/size-zero.wav"), cases["size-zero.wav"][2]))
+                         % (self.path("in/size-zero.wav"), cases["size-zero.wav"][1]))
         self.assertIn("(16-bit WAV, not dithered, 1.00 s)", out.stdout)
 
     def test_every_format_reads_and_writes(self):
@@ -204,7 +212,7 @@ class FileTests(RendererCase):
         # A BWF stem's bext (its time reference), iXML, cue points and marker labels go into a WAV
         # output unchanged (libsndfile pads a chunk to a multiple of four bytes, with zeros); the
         # report names what a FLAC cannot carry.
-        ints, audio = self.pcm16(0.5)
+        ints, audio = pcm16(0.5)
         ixml = b'<?xml version="1.0"?><BWFXML><PROJECT>Velmor</PROJECT><TAKE>7</TAKE></BWFXML>'
         cue = struct.pack("<I", 2) + b"".join(struct.pack("<II4sIII", i + 1, pos, b"data", 0, 0, pos)
                                               for i, pos in enumerate((1000, 12000)))

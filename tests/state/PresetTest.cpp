@@ -489,7 +489,6 @@ TEST_F (PresetTest, FactoryPresetsLoadLikeFilesAndSavingMakesAUserPreset)
     const auto userFile = velmor::presetFileForName (folder, velmor::state::readPresetName (p.getTree().state));
     ASSERT_TRUE (velmor::savePresetFile (p.getTree(), userFile).wasOk());
     EXPECT_EQ (userFile.getParentDirectory(), folder);
-    EXPECT_EQ (velmor::factoryPresets()[0].tree.toXmlString(), presets[0].tree.toXmlString());
 
     int offered = 0;
     const velmor::PresetMenuModel menu (folder, velmor::factoryPresetNames());

@@ -97,10 +97,15 @@ TEST_F (ViewStateTest, SpectrumIsTheInstancesOwnElseTheUsersLastChoiceAndNeverAn
     velmor::resetSettingsCache();
     EXPECT_EQ (VelmorAudioProcessor().getViewState().getSpectrumMode(), state::spectrumPrePost) << "read from the file";
     other.getViewState().setSpectrumMode (state::spectrumPost);
+    other.getViewState().setSpectrumTilt (3.0);
     EXPECT_EQ (view.getSpectrumMode(), state::spectrumPrePost) << "this instance keeps its own";
+    EXPECT_DOUBLE_EQ (view.getSpectrumTilt(), 4.5) << "this instance keeps its own";
 
-    // The state carries it; a restored block wins over the user's choice; junk is clamped.
+    // The state carries it; a restored block wins over the user's last choice (now another one);
+    // junk is clamped.
     VelmorAudioProcessor restored;
+    ASSERT_EQ (restored.getViewState().getSpectrumMode(), state::spectrumPost);
+    ASSERT_DOUBLE_EQ (restored.getViewState().getSpectrumTilt(), 3.0);
     restoreState (restored, saveState (processor));
     EXPECT_EQ (restored.getViewState().getSpectrumMode(), state::spectrumPrePost);
     EXPECT_DOUBLE_EQ (restored.getViewState().getSpectrumTilt(), 4.5);

@@ -33,8 +33,21 @@ TEST_F (ParameterAccessTest, WriteIsOneGestureSnappedIntoTheRange)
     EXPECT_EQ (access.text (param::lpf), "OFF");
     EXPECT_FLOAT_EQ (access.defaultValue (param::drive), 12.0f);
 
+    // The snapshot's fields against the parameters read by name, each moved to its own value so
+    // that one field filled from another's parameter shows.
+    setPlain (processor, "drive", 27.0f);
+    setPlain (processor, "output", -7.5f);
+    setPlain (processor, "input", 4.0f);
+    setPlain (processor, "comp_thresh", -18.0f);
     velmor::ChannelStripParams snapshot;
-    EXPECT_DOUBLE_EQ (access.snapshot (snapshot).comp.ratio, (double) access.value (param::comp_ratio));
+    access.snapshot (snapshot);
+    EXPECT_DOUBLE_EQ (snapshot.comp.ratio, plainValue (processor, "comp_ratio"));
+    EXPECT_DOUBLE_EQ (snapshot.drive, plainValue (processor, "drive"));
+    EXPECT_DOUBLE_EQ (snapshot.output, plainValue (processor, "output"));
+    EXPECT_DOUBLE_EQ (snapshot.input, plainValue (processor, "input"));
+    EXPECT_DOUBLE_EQ (snapshot.comp.thresholdDb, plainValue (processor, "comp_thresh"));
+    EXPECT_NEAR (snapshot.comp.ratio, 100.0, 1e-3);
+    EXPECT_NEAR (snapshot.drive, 27.0, 1e-3);
 }
 
 TEST_F (ParameterAccessTest, BoundControlsEditInOneUndoStepEach)

@@ -34,8 +34,15 @@ struct FreshSpectrumChoice
 
 struct SpectrumFixture : FreshSpectrumChoice, EditorFixture
 {
-    explicit SpectrumFixture (double rate = 48000.0)
+    explicit SpectrumFixture (double rate = 48000.0, bool monoLayout = false) : mono (monoLayout)
     {
+        if (mono)
+        {
+            juce::AudioProcessor::BusesLayout layout;
+            layout.inputBuses.add (juce::AudioChannelSet::mono());
+            layout.outputBuses.add (juce::AudioChannelSet::mono());
+            EXPECT_TRUE (processor.setBusesLayout (layout));
+        }
         processor.prepareToPlay (rate, blockSize);
         sampleRate = rate;
     }
@@ -50,7 +57,8 @@ struct SpectrumFixture : FreshSpectrumChoice, EditorFixture
     // would at real time; after every tick, watch sees the analyser.
     void feed (double seconds, const std::function<float()>& next, const std::function<void()>& watch = {})
     {
-        juce::AudioBuffer<float> block (2, blockSize);
+        const int channels = mono ? 1 : 2;
+        juce::AudioBuffer<float> block (channels, blockSize);
         juce::MidiBuffer midi;
         const int blocksPerTick = std::max (1, (int) (sampleRate * 0.033 / blockSize));
         const int blocks = (int) (seconds * sampleRate / blockSize);
@@ -59,8 +67,8 @@ struct SpectrumFixture : FreshSpectrumChoice, EditorFixture
             for (int i = 0; i < blockSize; ++i)
             {
                 const float x = next();
-                block.setSample (0, i, x);
-                block.setSample (1, i, x);
+                for (int ch = 0; ch < channels; ++ch)
+                    block.setSample (ch, i, x);
             }
             processor.processBlock (block, midi);
             if ((b + 1) % blocksPerTick == 0)
@@ -77,6 +85,7 @@ struct SpectrumFixture : FreshSpectrumChoice, EditorFixture
 
     static constexpr int blockSize = 512;
     double sampleRate = 48000.0;
+    bool mono = false;
 };
 
 int nearestPoint (double hz)
@@ -147,7 +156,10 @@ TEST (Spectrum, ASineShowsItsPeakAtItsFrequencyAndLevelInTheDataAndInThePicture)
     const auto [row, distance] = displaytest::closestRow (image, x, Palette::steel, 0, (int) (eq.plotHeight() / 2.0f * scale) - 24);
     ASSERT_GE (row, 0);
     EXPECT_LT (distance, 120) << "no spectrum line drawn at 1 kHz";
-    const double drawnDb = SpectrumLayer::levelForY (eq.plotHeight(), ((float) row + 0.5f) / scale);
+    // The test's own reading of the scale: the spectrum's 0 and -72 dB lie on the EQ curve's +18
+    // and -18 dB lines, linear between.
+    const float zeroDb = eq.yForGain (18.0), lowestDb = eq.yForGain (-18.0);
+    const double drawnDb = -72.0 * (((float) row + 0.5f) / scale - zeroDb) / (lowestDb - zeroDb);
     std::cout << "1 kHz sine at -12 dBFS: peak at " << peakHz << " Hz, " << level[(size_t) top]
               << " dB in the data, " << drawnDb << " dB read back from the picture at 2x" << std::endl;
     EXPECT_NEAR (drawnDb, -12.0, 1.0) << "row " << row << ", picture in " << displaytest::savePng (image, "spectrum-sine", 1).getFullPathName();
@@ -231,17 +243,109 @@ TEST (Spectrum, FallsBackAtTwentyDecibelsASecondAndHoldsItsPeakForTwoSeconds)
         f.setMode (state::spectrumPost);
         f.feed (1.5, sine (hz, -6.0, f.sampleRate));
         const int p = nearestPoint (hz);
-        const float loud = f.analyser().output().level[(size_t) p];
-
-        f.feed (1.0, [] { return 0.0f; });
         const auto& curve = f.analyser().output();
-        // The window empties within its length (0.17 s), then the level falls at 20 dB/s.
-        EXPECT_NEAR (loud - curve.level[(size_t) p], 20.0, 4.0);
-        EXPECT_NEAR (curve.peak[(size_t) p], loud, 0.1) << "held";
-        f.feed (1.5, [] { return 0.0f; });
-        EXPECT_LT (curve.peak[(size_t) p], loud - 5.0f) << "released after 2 s";
+        const float loud = curve.level[(size_t) p];
+
+        // Silence three blocks at a time, a tick after each: the level falls at 20 dB/s once the
+        // window has emptied (within its 0.17 s), and the peak holds for 2 s, then lets go.
+        const double step = 3.0 * SpectrumFixture::blockSize / f.sampleRate;
+        double seconds = 0.0, released = -1.0, fallFrom = 0.0, fallStart = -1.0, fallRate = 0.0;
+        while (seconds < 3.0)
+        {
+            f.feed (step * 7.0 / 6.0, [] { return 0.0f; });  // three whole blocks
+            seconds += step;
+            const double level = curve.level[(size_t) p];
+            if (released < 0.0 && curve.peak[(size_t) p] < loud - 0.1f)
+                released = seconds;
+            if (fallStart < 0.0 && seconds >= 0.3)
+            {
+                fallFrom = level;
+                fallStart = seconds;
+            }
+            else if (fallStart > 0.0 && fallRate == 0.0 && seconds >= fallStart + 1.0)
+                fallRate = (fallFrom - level) / (seconds - fallStart);
+        }
+        EXPECT_NEAR (fallRate, 20.0, 2.0) << "dB per second";
+        EXPECT_NEAR (released, 2.0, 0.2) << "seconds the peak held";
         f.close();
     }
+}
+
+namespace
+{
+// Sines at -18 dBFS each, far enough apart that each band holds one, fed for two seconds at every
+// rate in stereo and mono; each must read its level at its own point.
+void expectSinesReadTheirLevel (std::initializer_list<double> tones)
+{
+    for (const double rate : { 44100.0, 48000.0, 96000.0, 192000.0 })
+        for (const bool mono : { false, true })
+        {
+            SCOPED_TRACE (testing::Message() << rate << " Hz, " << (mono ? "mono" : "stereo"));
+            SpectrumFixture f (rate, mono);
+            f.setMode (state::spectrumPost);
+            std::vector<std::function<float()>> sines;
+            for (double hz : tones)
+                sines.push_back (sine (hz, -18.0, rate));
+            f.feed (2.0, [&sines] {
+                float sum = 0.0f;
+                for (auto& next : sines)
+                    sum += next();
+                return sum;
+            });
+            const auto& level = f.analyser().output().level;
+            for (double hz : tones)
+                EXPECT_NEAR (level[(size_t) nearestPoint (hz)], -18.0, 1.0) << hz << " Hz";
+            f.close();
+        }
+}
+} // namespace
+
+TEST (Spectrum, SinesReadTheirLevelFrom200HzTo15kHzAtEveryRateInStereoAndMono)
+{
+    expectSinesReadTheirLevel ({ 200.0, 1000.0, 5000.0, 15000.0 });
+}
+
+// Not yet so: a 30 Hz sine reads 7.2 to 7.7 dB low at every rate, its 1/6-octave band narrower than
+// the window's main lobe there. Enable once the analyser reads low sines whole.
+TEST (Spectrum, DISABLED_SinesBelow40HzReadTheirLevelAtEveryRateInStereoAndMono)
+{
+    expectSinesReadTheirLevel ({ 30.0 });
+}
+
+TEST (Spectrum, AStalledMessageThreadOverflowsTheTapAndThePictureRecovers)
+{
+    SpectrumFixture f;
+    f.setMode (state::spectrumPost);
+    auto& tap = f.processor.getSpectrumTap();
+    f.feed (1.0, sine (1000.0, -12.0, f.sampleRate));
+    ASSERT_EQ (tap.takeDroppedCount(), 0);
+
+    // Half a second of another tone with no tick: far more than the ring holds. A third follows.
+    juce::AudioBuffer<float> block (2, SpectrumFixture::blockSize);
+    juce::MidiBuffer midi;
+    auto stalled = sine (5000.0, -12.0, f.sampleRate);
+    for (int b = 0; b < (int) (0.5 * f.sampleRate / SpectrumFixture::blockSize); ++b)
+    {
+        for (int i = 0; i < SpectrumFixture::blockSize; ++i)
+        {
+            const float x = stalled();
+            block.setSample (0, i, x);
+            block.setSample (1, i, x);
+        }
+        f.processor.processBlock (block, midi);
+    }
+    EXPECT_GT (tap.takeDroppedCount(), 0) << "the ring overflowed";
+
+    // The thread back: what comes before its first tick still finds the ring full; from then on
+    // nothing is dropped and the picture follows the audio again.
+    auto resumed = sine (200.0, -12.0, f.sampleRate);
+    f.feed (0.04, resumed);
+    EXPECT_LE (tap.takeDroppedCount(), 3 * SpectrumFixture::blockSize);
+    f.feed (2.0, resumed);
+    EXPECT_EQ (tap.takeDroppedCount(), 0) << "nothing dropped once drained";
+    const auto& level = f.analyser().output().level;
+    EXPECT_NEAR (level[(size_t) nearestPoint (200.0)], -12.0, 1.0) << "the tone playing now";
+    EXPECT_LT (level[(size_t) nearestPoint (1000.0)], -30.0f) << "the tone before the stall has gone";
 }
 
 TEST (Spectrum, OffOrWithoutAnEditorTheAudioThreadCopiesNothing)

@@ -15,10 +15,11 @@ from scipy.io import wavfile
 
 import sys
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "host"))
-from render_file_tests import bext, chunk, chunks_of, fmt16, riff  # noqa: E402
+from render_file_tests import bext, chunk, chunks_of, damaged_header_files, fmt16, riff  # noqa: E402
 from render_tests import decode, encode, test_signal  # noqa: E402
 
 WIN_BUILD = os.environ.get("VELMOR_WINDOWS_BUILD", "")
+SOUND_FILE_CORPUS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fuzz", "corpus", "sound_file")
 LINUX_RENDER = os.environ.get("VELMOR_RENDER", "")
 LINUX_VST3 = os.environ.get("VELMOR_VST3", "")
 WIN_VST3 = os.path.join(WIN_BUILD, "plugin/Velmor_artefacts/Release/VST3/Velmor.vst3")
@@ -226,6 +227,45 @@ class WindowsTests(unittest.TestCase):
                     self.assertLess(np.sqrt(np.mean((la - wa) ** 2) / np.mean(la ** 2)), 0.05)
                 else:
                     self.assertLess(np.max(np.abs(la - wa)), 1e-6)
+
+    def test_damaged_and_hang_corpus_read_as_the_linux_build_reads_them(self):
+        # Every damaged header the Linux tests make and every file of the reader's fuzz corpus (the
+        # inputs that once hung it among them), in one batch on each build: each repaired, refused
+        # or read alike, with the same warnings, and the same samples out.
+        folder = self.path("corpus")
+        _, cases = damaged_header_files(folder, self.path("corpus-source.aiff"))
+        for name in os.listdir(SOUND_FILE_CORPUS):
+            shutil.copy(os.path.join(SOUND_FILE_CORPUS, name), os.path.join(folder, "fuzz-" + name))
+        inputs = sorted(os.listdir(folder))
+        self.assertGreater(len(inputs), len(cases) + 20)
+        args = ["--json", "--no-dither", "-j", "1"]
+        a = self.render_linux(*args, *[os.path.join(folder, n) for n in inputs], "-o", self.path("corpus-lin") + "/")
+        b = self.render_windows(*args, *[winpath(os.path.join(folder, n)) for n in inputs],
+                                "-o", winpath(self.path("corpus-win")) + "\\", timeout=600)
+        self.assertEqual(a.returncode, b.returncode, b.stderr)
+        linux = {os.path.basename(r["input"]): r for r in map(json.loads, a.stdout.splitlines())}
+        windows = {r["input"].split("\\")[-1]: r for r in map(json.loads, b.stdout.splitlines())}
+        self.assertEqual(sorted(linux), inputs)
+        self.assertEqual(sorted(windows), inputs, b.stdout + b.stderr)
+        for name in inputs:
+            with self.subTest(name=name):
+                lin, win = linux[name], windows[name]
+                if name.endswith(".mp3"):
+                    # This build has no MP3, and says so.
+                    self.assertFalse(win["ok"])
+                    self.assertIn("unimplemented format", win["error"])
+                    continue
+                self.assertEqual((win["ok"], win["warnings"]), (lin["ok"], lin["warnings"]))
+                if name in cases:
+                    self.assertEqual(win["ok"], cases[name][0] is not None)
+                if not lin["ok"]:
+                    self.assertEqual(win["error"].replace(win["input"], "FILE"), lin["error"].replace(lin["input"], "FILE"))
+                    continue
+                self.assertEqual(win["output_seconds"], lin["output_seconds"])
+                _, _, _, la = decode(lin["output"])
+                _, _, _, wa = decode(self.path("corpus-win/" + os.path.basename(lin["output"])))
+                self.assertEqual(la.shape, wa.shape)
+                self.assertLess(np.max(np.abs(la - wa), initial=0.0), 1e-6)
 
     def test_platform_layer_uses_the_windows_folders_and_locale(self):
         for lang, english in (("es_ES.UTF-8", "0"), ("en_US.UTF-8", "1")):

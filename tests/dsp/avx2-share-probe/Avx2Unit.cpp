@@ -1,0 +1,3 @@
+#include "Shared.h"
+
+double avx2Use (double x) { return sharedByBoth (x); }
