@@ -1,9 +1,4 @@
 #include "ChannelStripEngine.h"
-#include "Avx2Instances.h"
-#include "DspMath.h"
-#include "Lanes.h"
-
-#include "Smoothing.h"
 
 #include <algorithm>
 #include <type_traits>
@@ -27,10 +22,7 @@ void ChannelStripEngine::prepare (double sr, int blockSize)
         path = bestProcessingPath();
 
     const PrepareSpec spec { sr, maxBlockSize, path };
-    peakScan = pickForPath<PeakScan> (path, &largestMagnitude<double>, &largestMagnitude<StereoLanes>);
-    allFiniteIn = pickForPath<FiniteScan> (path, &allFinite<double>, &allFinite<StereoLanes>);
-    if (path == ProcessingPath::avx2)
-        avx2Scans (peakScan, allFiniteIn);
+    kernels = spec.kernels;
     eqBank.prepare (spec);
     gate.prepare (spec);
     transientShaper.prepare (spec);
@@ -194,13 +186,13 @@ void ChannelStripEngine::process (double* left, double* right, int numSamples) n
     // until the next reset; it is processed as silence instead, but still counted as sound above
     // so the engine does not fall asleep on it.
     for (auto* channel : { left, right })
-        if (! allFiniteIn (channel, n))
+        if (! kernels->allFinite (channel, n))
             for (int i = 0; i < n; ++i)
                 channel[i] = std::isfinite (channel[i]) ? channel[i] : 0.0;
     std::copy_n (left, n, dryL);
     std::copy_n (right, n, dryR);
-    levels.inPeakL = peakScan (left, n);
-    levels.inPeakR = peakScan (right, n);
+    levels.inPeakL = kernels->largestMagnitude (left, n);
+    levels.inPeakR = kernels->largestMagnitude (right, n);
 
     const auto applyInput = [&left, &right] (int i, double gain, double mono) {
         const double l = gain * left[i];
@@ -467,8 +459,8 @@ void ChannelStripEngine::runDryMixes (double* left, double* right, int n, BlockL
         for (int i = 0; i < n; ++i)
             mix (i, deltaMix.next(), bypassMix.next());
     }
-    levels.outPeakL = peakScan (left, n);
-    levels.outPeakR = peakScan (right, n);
+    levels.outPeakL = kernels->largestMagnitude (left, n);
+    levels.outPeakR = kernels->largestMagnitude (right, n);
 
     // The newest latency samples become the next block's history.
     const auto latency = dryBufL.size() - (size_t) maxBlockSize;

@@ -97,10 +97,7 @@ private:
     SafetyLimiter limiter;
     LevelMatcher levelMatcher;
 
-    using PeakScan = double (*) (const double*, int) noexcept;
-    using FiniteScan = bool (*) (const double*, int) noexcept;
-    PeakScan peakScan = nullptr;
-    FiniteScan allFiniteIn = nullptr;
+    const Kernels* kernels = &kernelsFor (ProcessingPath::scalar);
 
     std::vector<double> keyL, keyR;
     // The dry input, latency samples of history first and the block after them: the dry sample

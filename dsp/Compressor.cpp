@@ -25,7 +25,7 @@ namespace
 void Compressor::prepare (const PrepareSpec& spec) noexcept
 {
     sampleRate = spec.sampleRate;
-    decibels.prepare (spec.path);
+    decibels = &spec.kernels->decibels;
     coeffs.glide = onePole (glideMs, sampleRate);
     deriveCoefficients();
 }
@@ -93,7 +93,7 @@ inline double Compressor::detectorLevel (Channel& ch, double dry, double key, bo
 
 void Compressor::computeGain (Channel& ch, double level, bool feedback) const noexcept
 {
-    const double b = decibels.toDb (std::max (1.0e-9, level));
+    const double b = decibels->toDb (std::max (1.0e-9, level));
     double x = b, c = 1.0, s = 1.0;
 
     if (feedback)
@@ -126,7 +126,7 @@ void Compressor::computeGain (Channel& ch, double level, bool feedback) const no
         ch.appliedGainDb = (ch.gainDb + ch.slowGainDb) / 2.0;
     }
 
-    ch.appliedGain = decibels.toGain (ch.appliedGainDb);
+    ch.appliedGain = decibels->toGain (ch.appliedGainDb);
 }
 
 double Compressor::processSample (double& left, double& right, double detL, double detR) noexcept

@@ -2,7 +2,6 @@
 
 #include "ChannelStripParams.h"
 #include "CompressorCurve.h"
-#include "Decibels.h"
 #include "PrepareSpec.h"
 
 namespace velmor
@@ -34,7 +33,6 @@ public:
     const Coefficients& getCoefficients() const noexcept { return coeffs; }
 
 private:
-    Decibels decibels;
     struct Channel
     {
         double gainDb = 0.0;      // fast envelope
@@ -50,6 +48,7 @@ private:
     [[gnu::always_inline]] double detectorLevel (Channel& ch, double dry, double key, bool feedback) const noexcept;
     void computeGain (Channel& ch, double level, bool feedback) const noexcept;
 
+    const Decibels* decibels = &kernelsFor (ProcessingPath::scalar).decibels;
     double sampleRate = 48000.0;
     CompressorSettings settings;
     CompressorCurve curve;

@@ -1,11 +1,9 @@
 #pragma once
 
-// The console's block kernels, written once over the sample type and included by each
-// translation unit that instantiates them (see BlockMathsKernels.h on the AVX2 one). A batch type runs
+// The console's block kernels, written once over the sample type and included by each path's unit
+// (KernelTable.h), and the one-value forms the stage runs itself. A batch type runs
 // consecutive samples of one channel in its lanes: the antiderivatives have no history, and the
 // anti-aliased difference only looks one sample back.
-
-#include "ConsoleStage.h"
 
 #include <xsimd/xsimd.hpp>
 
@@ -103,13 +101,6 @@ void shapeAfterFirst (const double* in, const double* a, double* out, int n, dou
         const double shaped = (x + adaaResidual (x, in[i - 1], a[i], a[i - 1], k)) * norm;
         out[i] = x + (shaped - x) * mix;
     }
-}
-
-
-template <typename T>
-constexpr Kernels kernelsFor() noexcept
-{
-    return { &antiderivatives<T>, &shapeAfterFirst<T> };
 }
 } // namespace
 

@@ -1,8 +1,5 @@
 #include "ConsoleStage.h"
-#include "Avx2Instances.h"
 #include "ConsoleKernels.h"
-#include "DspMath.h"
-#include "Lanes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,9 +15,7 @@ void ConsoleStage::reset() noexcept
 
 void ConsoleStage::prepare (const PrepareSpec& spec)
 {
-    kernels = spec.path == ProcessingPath::scalar ? console::kernelsFor<double>() : console::kernelsFor<StereoLanes>();
-    if (spec.path == ProcessingPath::avx2)
-        avx2ConsoleKernels (kernels);
+    kernels = spec.kernels;
     blockIn.assign ((size_t) spec.maxBlock, 0.0);
     blockAd.assign ((size_t) spec.maxBlock, 0.0);
 }
@@ -73,10 +68,10 @@ void ConsoleStage::processBlock (double* x, int n, int channel, double driveDb, 
     // The block as it came in and its antiderivatives: with the curve held, each sample after the
     // first needs only its predecessor's, so the kernels run over the whole block.
     std::copy_n (x, n, blockIn.data());
-    kernels.antiderivatives (blockIn.data(), blockAd.data(), n, k);
+    kernels->consoleAntiderivatives (blockIn.data(), blockAd.data(), n, k);
     auto& h = history[channel];
     x[0] = shape (blockIn[0], blockAd[0], h, mix);
-    kernels.shapeAfterFirst (blockIn.data(), blockAd.data(), x, n, k, norm, mix);
+    kernels->consoleShapeAfterFirst (blockIn.data(), blockAd.data(), x, n, k, norm, mix);
     h.xPrev = blockIn[(size_t) n - 1];
     h.adPrev = blockAd[(size_t) n - 1];
 }

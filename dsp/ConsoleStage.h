@@ -7,16 +7,6 @@
 namespace velmor
 {
 
-namespace console
-{
-// One path's pair of kernels.
-struct Kernels
-{
-    void (*antiderivatives) (const double*, double*, int, double) noexcept;
-    void (*shapeAfterFirst) (const double*, const double*, double*, int, double, double, double) noexcept;
-};
-} // namespace console
-
 // Level-compensated tanh soft clipper. Only the residual tanh(kx)/k − x is anti-aliased
 // (first-order antiderivative), so the dry part keeps its timing; one instance serves both channels.
 class ConsoleStage
@@ -61,7 +51,7 @@ private:
     double k = 1.0;
     double norm = 1.0;
     History history[2];
-    console::Kernels kernels {};  // set at prepare (ConsoleKernels.h)
+    const Kernels* kernels = &kernelsFor (ProcessingPath::scalar);
     std::vector<double> blockIn, blockAd;
 };
 

@@ -7,6 +7,10 @@ namespace velmor
 
 constexpr double pi = 3.14159265358979323846;
 
-inline double dbToGain (double db) noexcept { return std::pow (10.0, db / 20.0); }
+// Nearest integer with halves away from zero (std::lround's rule).
+inline int nearestInt (double x) noexcept
+{
+    return static_cast<int> (std::lround (x));
+}
 
 } // namespace velmor

@@ -1,7 +1,5 @@
 #include "EnvelopeFollower.h"
-#include "Avx2Instances.h"
-#include "EnvelopeFollowerKernels.h"
-#include "Smoothing.h"
+#include "DspMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -26,14 +24,6 @@ double EnvelopeFollower::process (double x) noexcept
 {
     step (x, value, holdCounter, attackCoeff, releaseCoeff, holdSamples);
     return value;
-}
-
-EnvelopeFollower::FourRunner EnvelopeFollower::fourRunner (ProcessingPath path) noexcept
-{
-    FourRunner runner = pickForPath<FourRunner> (path, &runFour<double>, &runFour<StereoLanes>);
-    if (path == ProcessingPath::avx2)
-        avx2FourFollowers (runner);
-    return runner;
 }
 
 } // namespace velmor

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ProcessingPath.h"
+#include "Lanes.h"
 
 namespace velmor
 {
@@ -16,15 +16,11 @@ public:
 
     double getValue() const noexcept { return value; }
 
-    // Four followers fed the same values, as process() on each in turn would do: one follower
-    // at a time on the scalar path, two per register on the vector paths (the same operations,
-    // so the same bits). With `values`, the four values after each sample go to values[4i + k].
-    using FourRunner = void (*) (EnvelopeFollower* const (&followers)[4], const double* x, int n,
-                                 double* values) noexcept;
-    static FourRunner fourRunner (ProcessingPath path) noexcept;
-    // The runner over one sample type (EnvelopeFollowerKernels.h).
+    // Kernels::fourFollowers over one sample type (EnvelopeFollowerKernels.h): one follower at a
+    // time on the scalar path, two or four per register on the vector paths (the same operations,
+    // so the same bits).
     template <typename T>
-    static FourRunner fourRunnerFor() noexcept;
+    static void runFour (EnvelopeFollower* const (&followers)[4], const double* x, int n, double* values) noexcept;
 
 private:
     double attackCoeff = 0.0, releaseCoeff = 0.0;
@@ -35,8 +31,17 @@ private:
     // The one step, for a follower per lane. Hold counts are doubles: small whole numbers, exact.
     template <typename T>
     static void step (T x, T& value, T& hold, T attack, T release, T holdSamples) noexcept;
-    template <typename T>
-    static void runFour (EnvelopeFollower* const (&followers)[4], const double* x, int n, double* values) noexcept;
 };
+
+template <typename T>
+void EnvelopeFollower::step (T x, T& value, T& hold, T attack, T release, T holdSamples) noexcept
+{
+    const auto rising = value < x;
+    const auto holding = ! rising && T (1.0) <= hold;
+    const T moved = x + (value - x) * selectLanes (rising, attack, release);
+    value = selectLanes (holding, value, moved);
+    // Releasing, the count stays (minus an exact 0).
+    hold = selectLanes (rising, holdSamples, hold - selectLanes (holding, T (1.0), T (0.0)));
+}
 
 } // namespace velmor

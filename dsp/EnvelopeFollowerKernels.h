@@ -1,7 +1,7 @@
 #pragma once
 
-// The followers' step and four-follower runner, written once over the sample type and included
-// by each translation unit that instantiates them (see BlockMathsKernels.h).
+// The four-follower runner (Kernels::fourFollowers), written once over the sample type and
+// included by each path's unit (KernelTable.h).
 
 #include "EnvelopeFollower.h"
 #include "Lanes.h"
@@ -10,17 +10,6 @@
 
 namespace velmor
 {
-
-template <typename T>
-void EnvelopeFollower::step (T x, T& value, T& hold, T attack, T release, T holdSamples) noexcept
-{
-    const auto rising = value < x;
-    const auto holding = ! rising && T (1.0) <= hold;
-    const T moved = x + (value - x) * selectLanes (rising, attack, release);
-    value = selectLanes (holding, value, moved);
-    // Releasing, the count stays (minus an exact 0).
-    hold = selectLanes (rising, holdSamples, hold - selectLanes (holding, T (1.0), T (0.0)));
-}
 
 template <typename T>
 void EnvelopeFollower::runFour (EnvelopeFollower* const (&f)[4], const double* x, int n, double* values) noexcept
@@ -72,12 +61,6 @@ void EnvelopeFollower::runFour (EnvelopeFollower* const (&f)[4], const double* x
         scatterLanes (value[g], valueAt, g * laneCount<T>);
         scatterLanes (hold[g], holdAt, g * laneCount<T>);
     }
-}
-
-template <typename T>
-EnvelopeFollower::FourRunner EnvelopeFollower::fourRunnerFor() noexcept
-{
-    return &runFour<T>;
 }
 
 } // namespace velmor

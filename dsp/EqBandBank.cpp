@@ -1,6 +1,4 @@
 #include "EqBandBank.h"
-#include "Avx2Instances.h"
-#include "Lanes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,65 +15,6 @@ void smoothToward (double& value, double target, double k, double snap) noexcept
     value = target + (value - target) * k;
     if (std::abs (value - target) < snap)
         value = target;
-}
-// The filters in turn on both channels, each section by section over the chunk. The stereo pair
-// runs from one interleaved copy of (a piece of) the chunk, so its samples load and store whole.
-template <typename T>
-void runFilters (EqSlotFilter* const* filters, int count, double* left, double* right, int n) noexcept
-{
-    if constexpr (laneCount<T> == 1)
-    {
-        double* const channels[2] = { left, right };
-        for (int f = 0; f < count; ++f)
-        {
-            const auto& cascade = filters[f]->cascade;
-            for (std::size_t k = 0; k < (std::size_t) cascade.count; ++k)
-                for (int c = 0; c < 2; ++c)
-                {
-                    auto& s = filters[f]->state[(std::size_t) c].sections[k];
-                    const BiquadStep<double> step (cascade.sections[k]);
-                    for (int i = 0; i < n; ++i)
-                        channels[c][i] = step (channels[c][i], s.s1, s.s2);
-                }
-        }
-    }
-    else
-    {
-        constexpr int piece = 16;
-        alignas (16) double pair[2 * piece];
-        for (int start = 0; start < n; start += piece)
-        {
-            const int m = std::min (piece, n - start);
-            for (int i = 0; i < m; ++i)
-            {
-                pair[2 * i] = left[start + i];
-                pair[2 * i + 1] = right[start + i];
-            }
-            for (int f = 0; f < count; ++f)
-            {
-                const auto& cascade = filters[f]->cascade;
-                auto& state = filters[f]->state;
-                for (std::size_t k = 0; k < (std::size_t) cascade.count; ++k)
-                {
-                    const BiquadStep<T> step (cascade.sections[k]);
-                    auto& sl = state[0].sections[k];
-                    auto& sr = state[1].sections[k];
-                    double* const s1At[2] = { &sl.s1, &sr.s1 };
-                    double* const s2At[2] = { &sl.s2, &sr.s2 };
-                    T s1 = gather<T> (s1At, 0), s2 = gather<T> (s2At, 0);
-                    for (int i = 0; i < m; ++i)
-                        step (T::load_aligned (pair + 2 * i), s1, s2).store_aligned (pair + 2 * i);
-                    scatterLanes (s1, s1At, 0);
-                    scatterLanes (s2, s2At, 0);
-                }
-            }
-            for (int i = 0; i < m; ++i)
-            {
-                left[start + i] = pair[2 * i];
-                right[start + i] = pair[2 * i + 1];
-            }
-        }
-    }
 }
 } // namespace
 
@@ -94,7 +33,7 @@ void EqBandBank::clearAllStates() noexcept
     }
 }
 
-EqBandBank::EqBandBank() noexcept : runFilters (&velmor::runFilters<double>), allFiniteIn (&allFinite<double>)
+EqBandBank::EqBandBank() noexcept
 {
     computeConstants();
 }
@@ -102,13 +41,7 @@ EqBandBank::EqBandBank() noexcept : runFilters (&velmor::runFilters<double>), al
 void EqBandBank::prepare (const PrepareSpec& spec) noexcept
 {
     fs = spec.sampleRate;
-    runFilters = pickForPath<FiltersRunner> (spec.path, &velmor::runFilters<double>, &velmor::runFilters<StereoLanes>);
-    allFiniteIn = pickForPath<FiniteScan> (spec.path, &allFinite<double>, &allFinite<StereoLanes>);
-    if (spec.path == ProcessingPath::avx2)
-    {
-        PeakScan unused = nullptr;
-        avx2Scans (unused, allFiniteIn);
-    }
+    kernels = spec.kernels;
     computeConstants();
 }
 
@@ -311,7 +244,7 @@ void EqBandBank::processChunk (double* left, double* right, int n) noexcept
     }
     if (runningCount >= 0)
     {
-        runFilters (running, runningCount, left, right, n);
+        kernels->eqFilters (running, runningCount, left, right, n);
         sanitize (left, right, n);
         return;
     }
@@ -353,7 +286,7 @@ void EqBandBank::processChunk (double* left, double* right, int n) noexcept
         else if (nf.valid)
         {
             EqSlotFilter* const one[1] = { &nf };
-            runFilters (one, 1, left, right, n);
+            kernels->eqFilters (one, 1, left, right, n);
         }
     }
 
@@ -362,7 +295,7 @@ void EqBandBank::processChunk (double* left, double* right, int n) noexcept
 
 void EqBandBank::sanitize (double* left, double* right, int n) noexcept
 {
-    if (allFiniteIn (left, n) && allFiniteIn (right, n))
+    if (kernels->allFinite (left, n) && kernels->allFinite (right, n))
         return;
 
     for (int i = 0; i < n; ++i)

@@ -81,11 +81,7 @@ private:
     std::array<double, eqBandCapacity> cachedLogFreq {}, cachedLogQ {};
     double listFs = 0.0;
 
-    using FiltersRunner = void (*) (EqSlotFilter* const*, int, double*, double*, int) noexcept;
-    using FiniteScan = bool (*) (const double*, int) noexcept;
-    // The instantiations for the prepared path.
-    FiltersRunner runFilters;
-    FiniteScan allFiniteIn;
+    const Kernels* kernels = &kernelsFor (ProcessingPath::scalar);
 
     void computeConstants() noexcept;
     void clearAllStates() noexcept;

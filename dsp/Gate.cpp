@@ -1,8 +1,6 @@
 #include "Gate.h"
 #include "DspMath.h"
 
-#include "Smoothing.h"
-
 #include <algorithm>
 #include <cmath>
 
@@ -24,7 +22,7 @@ namespace
 
 void Gate::prepare (const PrepareSpec& spec) noexcept
 {
-    maths = BlockMaths::forPath (spec.path);
+    kernels = spec.kernels;
     sampleRate = spec.sampleRate;
     deriveCoefficients();
 }
@@ -102,7 +100,7 @@ double Gate::gainsForChunk (const double* left, const double* right, int n, doub
         }
         levelsDb[i] = std::max (envelope, 1.0e-9);
     }
-    maths.gainToDb (levelsDb, levelsDb, n);
+    kernels->decibels.toDbBlock (levelsDb, levelsDb, n);
 
     double lowest = 0.0;
     bool moving = false;
@@ -128,11 +126,11 @@ double Gate::gainsForChunk (const double* left, const double* right, int n, doub
         // Held, one conversion serves the chunk; open, the gain is exactly 1.
         double held = 1.0;
         if (gainsDb[0] != 0.0)
-            maths.dbToGain (gainsDb, &held, 1);
+            held = kernels->decibels.toGain (gainsDb[0]);
         std::fill (gains, gains + n, held);
         return lowest;
     }
-    maths.dbToGain (gainsDb, gains, n);
+    kernels->decibels.toGainBlock (gainsDb, gains, n);
     for (int i = 0; i < n; ++i)
         if (gainsDb[i] == 0.0)
             gains[i] = 1.0;

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "ChannelStripParams.h"
-#include "BlockMaths.h"
 #include "PrepareSpec.h"
 
 namespace velmor
@@ -41,7 +40,7 @@ private:
     int holdSamples = 480;
     bool isOpen = false;
     GateSettings settings;
-    BlockMaths maths = BlockMaths::forPath (ProcessingPath::scalar);
+    const Kernels* kernels = &kernelsFor (ProcessingPath::scalar);
     double levelsDb[chunk] {}, gainsDb[chunk] {};
 };
 

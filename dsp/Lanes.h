@@ -1,10 +1,9 @@
 #pragma once
 
-#include "ProcessingPath.h"
-
 #include <xsimd/xsimd.hpp>
 
 #include <cmath>
+#include <type_traits>
 
 namespace velmor
 {
@@ -42,18 +41,18 @@ template <typename T>
 T gather (const double* const* values, int c) noexcept { return gatherLanes (T {}, values, c); }
 
 // Sample i of channels c… from per-channel buffers.
-template <typename T, typename Ptr, int channels>
+template <typename T, typename Ptr, std::size_t channels>
 T loadSample (Ptr const (&buffers)[channels], int c, int i) noexcept
 {
     if constexpr (laneCount<T> == 1)
         return buffers[c][i];
     const double* at[channels];
-    for (int k = 0; k < channels; ++k)
+    for (std::size_t k = 0; k < channels; ++k)
         at[k] = buffers[k] + i;
     return gather<T> (at, c);
 }
 
-template <typename T, int channels>
+template <typename T, std::size_t channels>
 void storeSample (T v, double* const (&buffers)[channels], int c, int i) noexcept
 {
     if constexpr (laneCount<T> == 1)
@@ -62,7 +61,7 @@ void storeSample (T v, double* const (&buffers)[channels], int c, int i) noexcep
         return;
     }
     double* at[channels];
-    for (int k = 0; k < channels; ++k)
+    for (std::size_t k = 0; k < channels; ++k)
         at[k] = buffers[k] + i;
     scatterLanes (v, at, c);
 }
@@ -154,14 +153,9 @@ double largestMagnitude (const double* x, int n) noexcept
     return foldBlock<T> (x, n, 0.0, larger, [] (double a, double b) { return b > a ? b : a; });
 }
 
-// The vector paths' sample type for per-sample recursions: left and right in one SSE2 register.
-// Kernels are instantiated with it in baseline code (no FMA), so each lane does exactly the
-// plain double's operations and rounds the same. Without SSE2 there are no vector paths
-// (cpuRuns) and it is the plain double.
-#if XSIMD_WITH_SSE2
-using StereoLanes = xsimd::batch<double, xsimd::sse2>;
-#else
-using StereoLanes = double;
-#endif
+// Left and right in one register of the baseline instruction set, where it has one (else a plain
+// double): each lane does exactly the plain double's operations and rounds the same.
+using StereoLanes = std::conditional_t<std::is_void_v<xsimd::make_sized_batch_t<double, 2>>, double,
+                                       xsimd::make_sized_batch_t<double, 2>>;
 
 } // namespace velmor

@@ -1,7 +1,5 @@
 #include "LevelMatcher.h"
-#include "Avx2Instances.h"
 #include "DspMath.h"
-#include "LevelMatcherKernels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -45,16 +43,10 @@ LevelMatcher::KWeighting LevelMatcher::KWeighting::design (double sr) noexcept
     return kw;
 }
 
-LevelMatcher::LevelMatcher() noexcept : measureRun (measureFor<double>())
-{
-}
-
 void LevelMatcher::prepare (const PrepareSpec& spec) noexcept
 {
     const double sr = spec.sampleRate;
-    measureRun = pickForPath<Measure> (spec.path, measureFor<double>(), measureFor<StereoLanes>());
-    if (spec.path == ProcessingPath::avx2)
-        avx2LevelMeasure (measureRun);
+    kernels = spec.kernels;
     weighting = KWeighting::design (sr);
 
     powerCoeff = std::exp (-1.0 / (1.5 * sr));
@@ -99,7 +91,7 @@ void LevelMatcher::processBlock (const double* dryL, const double* dryR, const d
     startOrStop (enabled);
     if (enabled)
     {
-        (this->*measureRun) (dryL, dryR, wetL, wetR, n, gains);
+        kernels->levelMeasure (*this, dryL, dryR, wetL, wetR, n, gains);
         return;
     }
     for (int i = 0; i < n; ++i)

@@ -28,7 +28,6 @@ public:
     {
     };
 
-    LevelMatcher() noexcept;
     void prepare (const PrepareSpec& spec) noexcept;
     void configure (const Settings&) noexcept {}
     void reset() noexcept;
@@ -47,11 +46,10 @@ public:
 
     double compensationDb() const noexcept { return compDb; }
 
-    using Measure = void (LevelMatcher::*) (const double*, const double*, const double*, const double*, int,
-                                            double*) noexcept;
-    // The measurement over one sample type (LevelMatcherKernels.h).
+    // Kernels::levelMeasure over one sample type (LevelMatcherKernels.h).
     template <typename T>
-    static Measure measureFor() noexcept;
+    static void measureBlock (LevelMatcher& matcher, const double* dryL, const double* dryR, const double* wetL,
+                              const double* wetR, int n, double* gains) noexcept;
 
 private:
     static constexpr int segmentLength = 32;
@@ -71,7 +69,7 @@ private:
                   double* gains) noexcept;
 
 
-    Measure measureRun;
+    const Kernels* kernels = &kernelsFor (ProcessingPath::scalar);
     KWeighting weighting;
     BiquadState shelfState[4], highPassState[4];  // dry left, dry right, processed left, processed right
     double dryPower = 0.0;
@@ -83,5 +81,27 @@ private:
     int phase = 0;
     bool active = false;
 };
+
+// The power smoothing, inline in each measurement like the glide below.
+template <typename T>
+void LevelMatcher::accumulate (double d, double w) noexcept
+{
+    dryPower = d + (dryPower - d) * powerCoeff;
+    wetPower = w + (wetPower - w) * powerCoeff;
+}
+
+template <typename T>
+double LevelMatcher::nextGain (bool enabled) noexcept
+{
+    if (phase == 0)
+        startSegment (enabled);
+    phase = phase + 1 == segmentLength ? 0 : phase + 1;
+
+    if (curGain == prevGain)
+        return curGain;
+
+    const int q = phase > 0 ? phase : segmentLength;
+    return prevGain + (curGain - prevGain) * double (q) / double (segmentLength);
+}
 
 } // namespace velmor

@@ -1,7 +1,7 @@
 #pragma once
 
-// The level matcher's measurement, written once over the sample type and included by each
-// translation unit that instantiates it (see BlockMathsKernels.h).
+// The level matcher's measurement, written once over the sample type and included by the
+// matcher's own unit (its idle glide) and each path's unit (KernelTable.h).
 
 #include "Lanes.h"
 #include "LevelMatcher.h"
@@ -63,32 +63,11 @@ void LevelMatcher::measure (const double* dryL, const double* dryR, const double
     }
 }
 
-// The power smoothing, inline in each measurement like the glide below.
 template <typename T>
-void LevelMatcher::accumulate (double d, double w) noexcept
+void LevelMatcher::measureBlock (LevelMatcher& matcher, const double* dryL, const double* dryR, const double* wetL,
+                                 const double* wetR, int n, double* gains) noexcept
 {
-    dryPower = d + (dryPower - d) * powerCoeff;
-    wetPower = w + (wetPower - w) * powerCoeff;
-}
-
-template <typename T>
-double LevelMatcher::nextGain (bool enabled) noexcept
-{
-    if (phase == 0)
-        startSegment (enabled);
-    phase = phase + 1 == segmentLength ? 0 : phase + 1;
-
-    if (curGain == prevGain)
-        return curGain;
-
-    const int q = phase > 0 ? phase : segmentLength;
-    return prevGain + (curGain - prevGain) * double (q) / double (segmentLength);
-}
-
-template <typename T>
-LevelMatcher::Measure LevelMatcher::measureFor() noexcept
-{
-    return &LevelMatcher::measure<T>;
+    matcher.measure<T> (dryL, dryR, wetL, wetR, n, gains);
 }
 
 } // namespace velmor

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ProcessingPath.h"
+#include "Kernels.h"
 
 namespace velmor
 {
@@ -17,6 +17,8 @@ struct PrepareSpec
     double sampleRate = 48000.0;
     int maxBlock = 512;
     ProcessingPath path = ProcessingPath::scalar;
+    // The path's kernels, taken once here; stages keep the pointer.
+    const Kernels* kernels = &kernelsFor (path);
 };
 
 } // namespace velmor

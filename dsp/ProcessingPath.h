@@ -3,12 +3,13 @@
 namespace velmor
 {
 
-// Which code the engine runs. Each stage's kernel is written once over its sample type
-// (Lanes.h): `scalar` instantiates it with a plain double, the reference the others are measured
-// against; `sse2` with the stereo pair in one register on the x86-64 baseline; `avx2` as sse2,
-// with the true-peak FIR kernels in 256-bit vectors and fused multiply-adds. The choice is made
-// at prepare time (no ifunc: MinGW has none), each stage then holding the instantiation for it,
-// so tests and benches can force any path the CPU runs.
+// Which code the engine runs. Each kernel is written once over its sample type (Lanes.h) and each
+// path has its table of instantiations (Kernels.h): `scalar` with plain doubles and floats, the
+// reference the others are measured against; `sse2` with the stereo pair in one register on the
+// x86-64 baseline; `avx2` with four doubles per register for the block kernels and the true-peak
+// FIR kernels in 256-bit vectors with fused multiply-adds. The choice is made at prepare time
+// (no ifunc: MinGW has none), each stage then holding the table, so tests and benches can force
+// any path the CPU runs.
 enum class ProcessingPath
 {
     scalar,
@@ -24,13 +25,5 @@ const char* processingPathName (ProcessingPath path) noexcept;
 // The path to use: the environment's VELMOR_PROCESSING_PATH ("scalar", "sse2" or "avx2") when it
 // names one this CPU runs, else the fastest. Read at prepare time, never on the audio thread.
 ProcessingPath processingPathFromEnvironment() noexcept;
-
-// The instantiation a stage runs, picked at prepare: the plain-double one on the scalar path,
-// the stereo-pair one on the vector paths.
-template <typename Fn>
-Fn pickForPath (ProcessingPath path, Fn plain, Fn stereo) noexcept
-{
-    return path == ProcessingPath::scalar ? plain : stereo;
-}
 
 } // namespace velmor

@@ -1,6 +1,6 @@
 #include "SafetyLimiter.h"
 
-#include "Smoothing.h"
+#include "DspMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -29,7 +29,7 @@ int SafetyLimiter::latencySamples (double sr) noexcept
 void SafetyLimiter::prepare (const PrepareSpec& spec)
 {
     const double sr = spec.sampleRate;
-    path = spec.path;
+    kernels = spec.kernels;
     lookahead = lookaheadSamples (sr);
     detectorDelay = detectorDelaySamples (sr);
 
@@ -172,7 +172,7 @@ double SafetyLimiter::processBlock (double* left, double* right, int numSamples,
             if (quietChunk)
                 detectors[c].pushHistoryBlock (in, n);
             else
-                detectors[c].processBlock (in, n, chunkPeaks[c], path);
+                detectors[c].processBlock (in, n, chunkPeaks[c], kernels->truePeak);
         }
 
         if (unityRun >= unityNeeded() && (quietChunk || (idlePathEnabled && chunkFitsUnderCeiling (n))))

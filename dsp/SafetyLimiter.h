@@ -58,7 +58,7 @@ private:
     // The gain for sample i of the chunk, from its detected peaks.
     double sampleGain (double left, double right, int i, bool bypass) noexcept;
 
-    ProcessingPath path = ProcessingPath::scalar;
+    const Kernels* kernels = &kernelsFor (ProcessingPath::scalar);
     double ceiling = 1.0;
     double releaseCoeff = 0.0;
     int lookahead = 72;

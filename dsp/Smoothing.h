@@ -66,10 +66,4 @@ struct OnePoleRule
 using Ramp = Smoothed<LinearRule>;
 using Glide = Smoothed<OnePoleRule>;
 
-// Nearest integer with halves away from zero (std::lround's rule).
-inline int nearestInt (double x) noexcept
-{
-    return static_cast<int> (std::lround (x));
-}
-
 } // namespace velmor

@@ -1,6 +1,4 @@
 #include "TransientShaper.h"
-#include "DspMath.h"
-#include "Lanes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,64 +17,12 @@ namespace
     constexpr double floorLevel = 1.0e-5;
     constexpr double plus6Db = 1.9952623149688795;
     constexpr double contributionLimitDb = 24.0;
-
-    // The detector over n samples: per sample the larger magnitude of the two channels.
-    template <typename T>
-    void detectRun (const SvfSection::Coefficients (&c)[4], double (&state)[4][2][2], const double* left,
-                    const double* right, int n, double* detected) noexcept
-    {
-        using std::abs;
-        constexpr int groups = 2 / laneCount<T>;
-        const SvfStep<T> steps[4] { SvfStep<T> (c[0]), SvfStep<T> (c[1]), SvfStep<T> (c[2]), SvfStep<T> (c[3]) };
-        T s1[4][groups], s2[4][groups];
-        for (int i = 0; i < 4; ++i)
-            for (int g = 0; g < groups; ++g)
-            {
-                const double* s1At[2] = { &state[i][0][0], &state[i][0][1] };
-                const double* s2At[2] = { &state[i][1][0], &state[i][1][1] };
-                s1[i][g] = gather<T> (s1At, g * laneCount<T>);
-                s2[i][g] = gather<T> (s2At, g * laneCount<T>);
-            }
-
-        const double* const in[2] = { left, right };
-        for (int j = 0; j < n; ++j)
-        {
-            double peak = 0.0;
-            for (int g = 0; g < groups; ++g)
-            {
-                T x = loadSample<T> (in, g * laneCount<T>, j);
-                x = steps[0].highPass (x, s1[0][g], s2[0][g]);
-                x = steps[1].highPass (x, s1[1][g], s2[1][g]);
-                x = steps[2].lowPass (x, s1[2][g], s2[2][g]);
-                x = steps[3].lowPass (x, s1[3][g], s2[3][g]);
-                const double m = largestLane (abs (x));
-                peak = g == 0 ? m : std::max (peak, m);
-            }
-            detected[j] = peak;
-        }
-
-        for (int i = 0; i < 4; ++i)
-            for (int g = 0; g < groups; ++g)
-            {
-                double* s1At[2] = { &state[i][0][0], &state[i][0][1] };
-                double* s2At[2] = { &state[i][1][0], &state[i][1][1] };
-                scatterLanes (s1[i][g], s1At, g * laneCount<T>);
-                scatterLanes (s2[i][g], s2At, g * laneCount<T>);
-            }
-    }
-}
-
-TransientShaper::TransientShaper() noexcept
-    : runDetector (&detectRun<double>), runFollowers (EnvelopeFollower::fourRunner (ProcessingPath::scalar))
-{
 }
 
 void TransientShaper::prepare (const PrepareSpec& spec) noexcept
 {
     sampleRate = spec.sampleRate;
-    runDetector = pickForPath<DetectRunner> (spec.path, &detectRun<double>, &detectRun<StereoLanes>);
-    runFollowers = EnvelopeFollower::fourRunner (spec.path);
-    maths = BlockMaths::forPath (spec.path);
+    kernels = spec.kernels;
     deriveCoefficients();
 }
 
@@ -120,10 +66,10 @@ void TransientShaper::reset() noexcept
 void TransientShaper::processBlock (double* left, double* right, int n, double* detected) noexcept
 {
     // The detector runs even when neutral, so switching the shaper in finds settled followers.
-    runDetector (detector, detectorState, left, right, n, detected);
+    kernels->transientDetect (detector, detectorState, left, right, n, detected);
     if (isNeutral())
     {
-        runFollowers ({ &fast, &slow, &longTail, &shortTail }, detected, n, nullptr);
+        kernels->fourFollowers ({ &fast, &slow, &longTail, &shortTail }, detected, n, nullptr);
         return;
     }
     for (int start = 0; start < n; start += chunk)
@@ -141,7 +87,7 @@ void TransientShaper::processSample (double& left, double& right) noexcept
 
 void TransientShaper::shapeChunk (const double* detected, double* left, double* right, int n) noexcept
 {
-    runFollowers ({ &fast, &slow, &longTail, &shortTail }, detected, n, followerValues);
+    kernels->fourFollowers ({ &fast, &slow, &longTail, &shortTail }, detected, n, followerValues);
 
     // A ratio of 1 where the followers do not call for a contribution: it reads exactly 0 dB.
     for (int i = 0; i < n; ++i)
@@ -154,8 +100,8 @@ void TransientShaper::shapeChunk (const double* detected, double* left, double* 
         ratios[i] = f > s ? f / s : 1.0;
         ratios[chunk + i] = lg > sh ? lg / sh : 1.0;
     }
-    maths.gainToDb (ratios, ratios, n);
-    maths.gainToDb (ratios + chunk, ratios + chunk, n);
+    kernels->decibels.toDbBlock (ratios, ratios, n);
+    kernels->decibels.toDbBlock (ratios + chunk, ratios + chunk, n);
 
     for (int i = 0; i < n; ++i)
     {
@@ -175,7 +121,7 @@ void TransientShaper::shapeChunk (const double* detected, double* left, double* 
         gainsDb[i] = gainDb;
     }
 
-    maths.dbToGain (gainsDb, gains, n);
+    kernels->decibels.toGainBlock (gainsDb, gains, n);
     for (int i = 0; i < n; ++i)
     {
         if (gainsDb[i] != 0.0)

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "ChannelStripParams.h"
-#include "BlockMaths.h"
 #include "EnvelopeFollower.h"
 #include "PrepareSpec.h"
 #include "SvfSection.h"
@@ -14,7 +13,6 @@ namespace velmor
 class TransientShaper
 {
 public:
-    TransientShaper() noexcept;
     // The vector paths run the detector's left and right sections as one stereo pair (the same
     // operations per side, so the same bits).
     void prepare (const PrepareSpec& spec) noexcept;
@@ -43,17 +41,13 @@ private:
     // Two high-pass then two low-pass sections (4th order each way), the same for both channels.
     using DetectorCoefficients = SvfSection::Coefficients[4];
     using DetectorState = double[4][2][2];  // [section][s1, s2][left, right]
-    using DetectRunner = void (*) (const DetectorCoefficients&, DetectorState&, const double*, const double*, int,
-                                   double*) noexcept;
     DetectorCoefficients detector {};
     DetectorState detectorState {};
-    DetectRunner runDetector;
-    EnvelopeFollower::FourRunner runFollowers;
+    const Kernels* kernels = &kernelsFor (ProcessingPath::scalar);
     EnvelopeFollower fast, slow, longTail, shortTail;
     double gainSmoothing = 0.0;
     double gainDb = 0.0;
 
-    BlockMaths maths = BlockMaths::forPath (ProcessingPath::scalar);
     double followerValues[4 * chunk] {};  // fast, slow, long, short after each sample
     double ratios[2 * chunk] {};          // attack's then sustain's follower ratio, then their dB
     double gainsDb[chunk] {}, gains[chunk] {};

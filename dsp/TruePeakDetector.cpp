@@ -113,14 +113,14 @@ void TruePeakDetector::pushHistoryBlock (const float* in, int n) noexcept
     blockStale = true;
 }
 
-void TruePeakDetector::repairBlockState (ProcessingPath path) noexcept
+void TruePeakDetector::repairBlockState (const Kernels::TruePeak& kernels) noexcept
 {
     // The last eight inputs' stream values from the input history, as a running detector would
     // hold them, and its last two oversampled values, each sum in the order processBlock takes.
     float* z = blockStream;
     const float* newest = blockInput + inputHistory - 1;
     float y[8 + truepeak::overrun];
-    truepeak::fir (halfKernel, halfTaps, newest - 7 - (halfTaps - 1), y, 8, path);
+    kernels.fir (halfKernel, halfTaps, newest - 7 - (halfTaps - 1), y, 8);
     for (int i = 0; i < 8; ++i)
     {
         z[2 * i] = newest[i - 7 - halfTaps / 2];
@@ -128,17 +128,17 @@ void TruePeakDetector::repairBlockState (ProcessingPath path) noexcept
     }
 
     float last[1 + truepeak::overrun];
-    truepeak::fir (polyKernels[phases - 3], polyTaps, blockStream, last, 1, path);
+    kernels.fir (polyKernels[phases - 3], polyTaps, blockStream, last, 1);
     x2 = last[0];
-    truepeak::fir (polyKernels[phases - 2], polyTaps, blockStream, last, 1, path);
+    kernels.fir (polyKernels[phases - 2], polyTaps, blockStream, last, 1);
     x1 = last[0];
     blockStale = false;
 }
 
-void TruePeakDetector::processBlock (const float* in, int n, float* peaks, ProcessingPath path) noexcept
+void TruePeakDetector::processBlock (const float* in, int n, float* peaks, const Kernels::TruePeak& kernels) noexcept
 {
     if (blockStale)
-        repairBlockState (path);
+        repairBlockState (kernels);
     appendBlockInput (in, n);
 
     // The stream: two values per input (the input 32 old, then the half-sample point after it).
@@ -148,24 +148,24 @@ void TruePeakDetector::processBlock (const float* in, int n, float* peaks, Proce
     // inputs back, and the hold needs bandHoldLength − 1 earlier values, so the pass starts
     // bandLead inputs early and the half-sample values begin at blockHalf[bandLead].
     constexpr int bandLead = bandAge + bandHoldLength - 1;
-    truepeak::fir2 (halfKernel, bandKernel, halfTaps, x - (halfTaps - 1) - bandLead, blockHalf, blockBand, n + bandLead, path);
+    kernels.fir2 (halfKernel, bandKernel, halfTaps, x - (halfTaps - 1) - bandLead, blockHalf, blockBand, n + bandLead);
     const float* halfRows[] = { x - halfTaps / 2, blockHalf + bandLead };
-    truepeak::interleave (halfRows, 2, z, n, path);
+    kernels.interleave (halfRows, 2, z, n);
     const int streamLength = 2 * n;
 
     for (int j = 1; j < phases; ++j)
-        truepeak::fir (polyKernels[j - 1], polyTaps, z - (polyTaps - 1), blockPhases[j - 1], streamLength, path);
+        kernels.fir (polyKernels[j - 1], polyTaps, z - (polyTaps - 1), blockPhases[j - 1], streamLength);
 
     // The oversampled stream in time order, after the two values of the previous block.
     float* steps = blockSteps + 2;
     blockSteps[0] = x2;
     blockSteps[1] = x1;
     const float* rows[] = { z - 8, blockPhases[0], blockPhases[1], blockPhases[2] };
-    truepeak::interleave (rows, phases, steps, streamLength, path);
+    kernels.interleave (rows, phases, steps, streamLength);
     const int stepCount = phases * streamLength;
-    truepeak::vertexPeaks (steps, blockPeaks, stepCount, path);
-    truepeak::slidingMaxAbs (blockBand, bandHoldLength, blockMargins, n, path);
-    truepeak::marginPeaks (steps, blockPeaks, blockMargins, bandWeights, peaks, n, path);
+    kernels.vertexPeaks (steps, blockPeaks, stepCount);
+    kernels.slidingMaxAbs (blockBand, bandHoldLength, blockMargins, n);
+    kernels.marginPeaks (steps, blockPeaks, blockMargins, bandWeights, peaks, n);
 
     x2 = steps[stepCount - 2];
     x1 = steps[stepCount - 1];

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "ProcessingPath.h"
-#include "TruePeakKernels.h"
+#include "Kernels.h"
 
 namespace velmor
 {
@@ -35,7 +34,7 @@ public:
     // margin included, read for input i. Every path runs this one form; only the kernels' sums
     // differ in order.
     static constexpr int blockChunk = 256;
-    void processBlock (const float* in, int n, float* peaks, ProcessingPath path) noexcept;
+    void processBlock (const float* in, int n, float* peaks, const Kernels::TruePeak& kernels) noexcept;
     // Idle block: history only; the next processBlock rebuilds the rest from it.
     void pushHistoryBlock (const float* in, int n) noexcept;
 
@@ -51,7 +50,7 @@ private:
     static constexpr int streamHistory = polyTaps;
     void appendBlockInput (const float* in, int n) noexcept;
     void shiftBlockInput (int n) noexcept;
-    void repairBlockState (ProcessingPath path) noexcept;
+    void repairBlockState (const Kernels::TruePeak& kernels) noexcept;
 
     float halfKernel[halfTaps] {};
     float bandKernel[halfTaps] {};

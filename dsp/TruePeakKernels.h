@@ -1,39 +1,254 @@
 #pragma once
 
-#include "ProcessingPath.h"
+// The true-peak detector's block kernels (Kernels::TruePeak), written once over the sample type
+// and included by each path's unit (KernelTable.h): a plain float, or an xsimd batch whose lanes
+// are consecutive outputs. `fused` takes the multiply-adds as fused ones (the AVX2 path);
+// otherwise each product and sum rounds on its own. A float runs the same operations as a lane,
+// so the scalar path reads what the SSE2 one does. Internal linkage: the AVX2 unit's copies stay
+// its own.
+
+#include "Kernels.h"
+
+#include <xsimd/xsimd.hpp>
+
+#include <type_traits>
 
 namespace velmor::truepeak
 {
+namespace
+{
 
-// Block kernels of the true-peak detector's vector paths. The scalar path never calls them.
+template <typename F>
+constexpr int width = 1;
+template <typename A>
+constexpr int width<xsimd::batch<float, A>> = int (xsimd::batch<float, A>::size);
 
-// Extra outputs either kernel may compute (and write) past `count`: buffers leave this room.
-constexpr int overrun = 32;
+template <typename F>
+F load (const float* p) noexcept
+{
+    if constexpr (std::is_same_v<F, float>)
+        return *p;
+    else
+        return F::load_unaligned (p);
+}
 
-// y[i] = Σ h[k]·x[i + k] over k < taps, for i < count; taps a multiple of 8. Reads x up to
-// index count + overrun + taps − 2 and writes y up to count + overrun − 1.
-void fir (const float* h, int taps, const float* x, float* y, int count, ProcessingPath path) noexcept;
+inline void store (float v, float* p) noexcept { *p = v; }
+template <typename A>
+void store (xsimd::batch<float, A> v, float* p) noexcept
+{
+    v.store_unaligned (p);
+}
 
-// Two kernels of the same length over the same input: ya[i] = Σ a[k]·x[i + k] and yb[i] = Σ b[k]·x[i + k],
-// each as fir() computes it, with the input read once. Same reach and overrun as fir().
-void fir2 (const float* a, const float* b, int taps, const float* x, float* ya, float* yb, int count,
-           ProcessingPath path) noexcept;
+inline float magnitude (float v) noexcept { return v < 0.0f ? -v : v; }
+template <typename A>
+xsimd::batch<float, A> magnitude (xsimd::batch<float, A> v) noexcept
+{
+    return xsimd::abs (v);
+}
 
-// For each stream value s[k], k < count (s[-2] and s[-1] readable): the larger of |s[k]| and,
-// where s[k−1] has the largest magnitude of the three, the vertex of the parabola through
-// s[k−2], s[k−1], s[k]. Writes out up to count + overrun − 1.
-void vertexPeaks (const float* s, float* out, int count, ProcessingPath path) noexcept;
+// a where a > b, else b (so b where either is NaN), per lane: the vector max instructions' rule.
+inline float larger (float a, float b) noexcept { return a > b ? a : b; }
+template <typename A>
+xsimd::batch<float, A> larger (xsimd::batch<float, A> a, xsimd::batch<float, A> b) noexcept
+{
+    return xsimd::max (a, b);
+}
 
-// out[k·lanes + j] = rows[j][k] for k < count and j < lanes (2 or 4): time order from phases.
-void interleave (const float* const* rows, int lanes, float* out, int count, ProcessingPath path) noexcept;
+inline float pick (bool mask, float a, float b) noexcept { return mask ? a : b; }
+template <typename A>
+xsimd::batch<float, A> pick (xsimd::batch_bool<float, A> mask, xsimd::batch<float, A> a, xsimd::batch<float, A> b) noexcept
+{
+    return xsimd::select (mask, a, b);
+}
 
-// out[i] = the largest of |in[i]| … |in[i + span − 1]|, for i < count. Reads in up to
-// count + overrun + span − 2 and writes out up to count + overrun − 1.
-void slidingMaxAbs (const float* in, int span, float* out, int count, ProcessingPath path) noexcept;
+// c + a·b and c − a·b.
+template <bool fused, typename F>
+F mulAdd (F a, F b, F c) noexcept
+{
+    if constexpr (fused)
+        return xsimd::fma (a, b, c);
+    else
+        return c + a * b;
+}
+template <bool fused, typename F>
+F mulSub (F a, F b, F c) noexcept
+{
+    if constexpr (fused)
+        return xsimd::fnma (a, b, c);
+    else
+        return c - a * b;
+}
 
-// The peak of each input i < count from its eight stream values: out[i] = the largest over k of
-// vertex[8i + k] and |steps[8i + k]| + margins[i]·weights[k].
+// Four independent sums per step, so the adds do not wait on each other; every output's sum runs
+// tap by tap.
+template <typename F, bool fused>
+void fir (const float* h, int taps, const float* x, float* y, int count) noexcept
+{
+    constexpr int w = width<F>;
+    for (int i = 0; i < count; i += 4 * w)
+    {
+        F a0 (0.0f), a1 (0.0f), a2 (0.0f), a3 (0.0f);
+        const float* xi = x + i;
+        for (int k = 0; k < taps; ++k)
+        {
+            const F hk (h[k]);
+            a0 = mulAdd<fused> (hk, load<F> (xi + k), a0);
+            a1 = mulAdd<fused> (hk, load<F> (xi + k + w), a1);
+            a2 = mulAdd<fused> (hk, load<F> (xi + k + 2 * w), a2);
+            a3 = mulAdd<fused> (hk, load<F> (xi + k + 3 * w), a3);
+        }
+        store (a0, y + i);
+        store (a1, y + i + w);
+        store (a2, y + i + 2 * w);
+        store (a3, y + i + 3 * w);
+    }
+}
+
+template <typename F, bool fused>
+void fir2 (const float* ha, const float* hb, int taps, const float* x, float* ya, float* yb, int count) noexcept
+{
+    constexpr int w = width<F>;
+    for (int i = 0; i < count; i += 4 * w)
+    {
+        F a[4] { F (0.0f), F (0.0f), F (0.0f), F (0.0f) }, b[4] { F (0.0f), F (0.0f), F (0.0f), F (0.0f) };
+        const float* xi = x + i;
+        for (int k = 0; k < taps; ++k)
+        {
+            const F ka (ha[k]), kb (hb[k]);
+            for (int j = 0; j < 4; ++j)
+            {
+                const F xj = load<F> (xi + k + j * w);
+                a[j] = mulAdd<fused> (ka, xj, a[j]);
+                b[j] = mulAdd<fused> (kb, xj, b[j]);
+            }
+        }
+        for (int j = 0; j < 4; ++j)
+        {
+            store (a[j], ya + i + j * w);
+            store (b[j], yb + i + j * w);
+        }
+    }
+}
+
+template <typename F, bool fused>
+void vertexPeaks (const float* s, float* out, int count) noexcept
+{
+    const F two (2.0f), eight (8.0f), zero (0.0f);
+    for (int k = 0; k < count; k += width<F>)
+    {
+        const F x2 = load<F> (s + k - 2), x1 = load<F> (s + k - 1), t = load<F> (s + k);
+        const F a1 = magnitude (x1), at = magnitude (t);
+        const F e = mulSub<fused> (two, x1, x2) + t;
+        const F d = t - x2;
+        const F vertex = magnitude (x1 - d * d / (eight * e));
+        const auto isVertex = (a1 >= magnitude (x2)) && (a1 >= at) && ! (e == zero);
+        // A NaN vertex loses to |t|.
+        store (larger (pick (isVertex, vertex, zero), at), out + k);
+    }
+}
+
+template <typename F>
+void slidingMaxAbs (const float* in, int span, float* out, int count) noexcept
+{
+    for (int i = 0; i < count; i += width<F>)
+    {
+        F m = magnitude (load<F> (in + i));
+        for (int k = 1; k < span; ++k)
+            m = larger (m, magnitude (load<F> (in + i + k)));
+        store (m, out + i);
+    }
+}
+
+// The largest lane of a four-lane batch: lanes 0 and 2, 1 and 3, then the two.
+template <typename Q>
+float largestOfFour (Q r) noexcept
+{
+    using Index = xsimd::batch<std::uint32_t, typename Q::arch_type>;
+    r = larger (r, xsimd::swizzle (r, xsimd::batch_constant<Index, 2, 3, 2, 3>()));
+    r = larger (r, xsimd::swizzle (r, xsimd::batch_constant<Index, 1, 1, 1, 1>()));
+    return r.get (0);
+}
+
+// The eight candidates of an input folded pairwise, k with k + 4, then k with k + 2, then the
+// two, on every path. Q is a four-lane batch (a float where F is one).
+template <typename F, typename Q, bool fused>
 void marginPeaks (const float* steps, const float* vertex, const float* margins, const float* weights, float* out,
-                  int count, ProcessingPath path) noexcept;
+                  int count) noexcept
+{
+    constexpr int w = width<F>;
+    constexpr int parts = 8 / w;
+    F weight[parts];
+    for (int j = 0; j < parts; ++j)
+        weight[j] = load<F> (weights + j * w);
+    for (int i = 0; i < count; ++i)
+    {
+        const F m (margins[i]);
+        F c[parts];
+        for (int j = 0; j < parts; ++j)
+            c[j] = larger (mulAdd<fused> (m, weight[j], magnitude (load<F> (steps + 8 * i + j * w))),
+                           load<F> (vertex + 8 * i + j * w));
+        if constexpr (w == 1)
+        {
+            for (int half = 4; half > 0; half /= 2)
+                for (int j = 0; j < half; ++j)
+                    c[j] = larger (c[j], c[j + half]);
+            out[i] = c[0];
+        }
+        else if constexpr (w == 4)
+        {
+            out[i] = largestOfFour (larger (c[0], c[1]));
+        }
+        else
+        {
+            alignas (F::arch_type::alignment()) float lanes[8];
+            c[0].store_aligned (lanes);
+            out[i] = largestOfFour (larger (Q::load_aligned (lanes), Q::load_aligned (lanes + 4)));
+        }
+    }
+}
 
+// Q is a four-lane batch or a float (value by value).
+template <typename Q>
+void interleave (const float* const* rows, int lanes, float* out, int count) noexcept
+{
+    int k = 0;
+    if constexpr (width<Q> == 4)
+    {
+        if (lanes == 4)
+        {
+            for (; k + 4 <= count; k += 4)
+            {
+                const Q a = load<Q> (rows[0] + k), b = load<Q> (rows[1] + k);
+                const Q c = load<Q> (rows[2] + k), d = load<Q> (rows[3] + k);
+                const Q acLow = xsimd::zip_lo (a, c), bdLow = xsimd::zip_lo (b, d);
+                const Q acHigh = xsimd::zip_hi (a, c), bdHigh = xsimd::zip_hi (b, d);
+                store (xsimd::zip_lo (acLow, bdLow), out + 4 * k);
+                store (xsimd::zip_hi (acLow, bdLow), out + 4 * k + 4);
+                store (xsimd::zip_lo (acHigh, bdHigh), out + 4 * k + 8);
+                store (xsimd::zip_hi (acHigh, bdHigh), out + 4 * k + 12);
+            }
+        }
+        else
+        {
+            for (; k + 4 <= count; k += 4)
+            {
+                const Q a = load<Q> (rows[0] + k), b = load<Q> (rows[1] + k);
+                store (xsimd::zip_lo (a, b), out + 2 * k);
+                store (xsimd::zip_hi (a, b), out + 2 * k + 4);
+            }
+        }
+    }
+    for (; k < count; ++k)
+        for (int j = 0; j < lanes; ++j)
+            out[lanes * k + j] = rows[j][k];
+}
+
+template <typename F, typename Q, bool fused>
+constexpr Kernels::TruePeak truePeakFor() noexcept
+{
+    return { &fir<F, fused>, &fir2<F, fused>, &vertexPeaks<F, fused>, &interleave<Q>, &slidingMaxAbs<F>,
+             &marginPeaks<F, Q, fused> };
+}
+
+} // namespace
 } // namespace velmor::truepeak

@@ -1,4 +1,4 @@
-# The AVX2 unit (dsp/Avx2Instances.cpp) may define a function the linker merges with another unit's
+# The AVX2 unit (dsp/KernelsAvx2.cpp) may define a function the linker merges with another unit's
 # copy (an inline or template function both use) only if neither is compiled for AVX: otherwise
 # baseline code could end up calling the AVX copy. Lists the merge-able (weak) definitions of the
 # AVX2 unit and of every other engine unit, and fails on any they share.
@@ -28,7 +28,7 @@ endfunction ()
 set (avxUnit "")
 set (baseline "")
 foreach (object IN LISTS objects)
-    if (object MATCHES "Avx2Instances")
+    if (object MATCHES "KernelsAvx2")
         set (avxUnit "${object}")
     else ()
         weak_definitions ("${object}" names)

@@ -430,8 +430,8 @@ TEST_P (VectorPath, TruePeakDetectorReadsThePeaksOfTheScalarPath)
                     pos += n;
                     continue;
                 }
-                scalar.processBlock (in.data() + pos, n, want.data() + pos, ProcessingPath::scalar);
-                vector.processBlock (in.data() + pos, n, got.data() + pos, path);
+                scalar.processBlock (in.data() + pos, n, want.data() + pos, kernelsFor (ProcessingPath::scalar).truePeak);
+                vector.processBlock (in.data() + pos, n, got.data() + pos, kernelsFor (path).truePeak);
                 for (int i = pos; i < pos + n; ++i)
                     worst = std::max (worst, (double) std::abs (got[(size_t) i] - want[(size_t) i]) / std::max (want[(size_t) i], 1.0e-3f));
                 pos += n;

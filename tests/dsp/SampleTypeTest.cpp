@@ -3,12 +3,11 @@
 // path against the scalar path. xsimd's exp10, which the vector paths use for dB to gain, against
 // libm.
 
-#include "BlockMaths.h"
 #include "ConsoleStage.h"
 #include "DspTestUtils.h"
 #include "EnvelopeFollower.h"
 #include "EqBandBank.h"
-#include "Decibels.h"
+#include "Kernels.h"
 #include "Lanes.h"
 #include "LevelMatcher.h"
 #include "SvfSection.h"
@@ -243,7 +242,7 @@ TYPED_TEST (SameBitsAsScalar, FourFollowers)
         const auto x = bursts (20000, 9);
         // Every sample's four values as the runner hands them out, then the followers' own.
         std::vector<double> values (4 * 20000);
-        const auto run = EnvelopeFollower::fourRunner (path);
+        const auto run = kernelsFor (path).fourFollowers;
         for (int start = 0; start < 20000; start += 100)
         {
             run ({ &f[0], &f[1], &f[2], &f[3] }, x.data() + start, 100, start % 200 == 0 ? values.data() + 4 * start : nullptr);
@@ -262,7 +261,7 @@ TYPED_TEST (SameBitsAsScalar, FourFollowers)
         f.configure (0.02, 40.0, 10.0, 48000.0);
     const auto x = bursts (5000, 10);
     std::vector<double> values (4 * 5000);
-    EnvelopeFollower::fourRunner (TypeParam::path) ({ &four[0], &four[1], &four[2], &four[3] }, x.data(), 5000,
+    kernelsFor (TypeParam::path).fourFollowers ({ &four[0], &four[1], &four[2], &four[3] }, x.data(), 5000,
                                                      values.data());
     for (size_t i = 0; i < x.size(); ++i)
     {
@@ -317,8 +316,7 @@ TEST (Decibels, VectorPathsAreWithinTwoUlpOfLibmBothWays)
     {
         if (! cpuRuns (path))
             continue;
-        Decibels decibels;
-        decibels.prepare (path);
+        const Decibels& decibels = kernelsFor (path).decibels;
         std::int64_t worst = 0;
         for (int i = 0; i <= 400000; ++i)
         {
@@ -344,8 +342,7 @@ TEST (Decibels, VectorPathsAreWithinTwoUlpOfLibmBothWays)
         EXPECT_EQ (decibels.toDb (1.0), 0.0);
     }
 
-    Decibels scalar;
-    scalar.prepare (ProcessingPath::scalar);
+    const Decibels& scalar = kernelsFor (ProcessingPath::scalar).decibels;
     for (double db : { -137.25, -6.0, 0.0, 0.5, 24.0 })
         EXPECT_EQ (scalar.toGain (db), std::pow (10.0, db / 20.0)) << db;
     for (double gain : { 1.0e-9, 0.3, 1.0, 7.5 })
@@ -369,17 +366,17 @@ TEST (BlockMaths, VectorPathsAreWithinTwoUlpOfLibmAndScalarIsLibm)
     {
         if (! cpuRuns (path))
             continue;
-        const auto maths = BlockMaths::forPath (path);
+        const auto& maths = kernelsFor (path).decibels;
         const std::int64_t allowed = path == ProcessingPath::scalar ? 0 : 2;
         std::vector<double> out ((size_t) n);
-        maths.dbToGain (db.data(), out.data(), n);
+        maths.toGainBlock (db.data(), out.data(), n);
         std::int64_t worst = 0;
         for (int i = 0; i < n; ++i)
             worst = std::max (worst, ulpsApart (out[(size_t) i], expectedGain[(size_t) i]));
         EXPECT_LE (worst, allowed) << "dB to gain, " << processingPathName (path);
 
         // Near a gain of 1 the dB value nears 0 and its ulp with it: measured against 1 dB's.
-        maths.gainToDb (gain.data(), out.data(), n);
+        maths.toDbBlock (gain.data(), out.data(), n);
         worst = 0;
         for (int i = 0; i < n; ++i)
         {
@@ -390,8 +387,8 @@ TEST (BlockMaths, VectorPathsAreWithinTwoUlpOfLibmAndScalarIsLibm)
 
         const double unity[] = { 0.0, 1.0, 0.1 };
         double converted[3];
-        maths.dbToGain (unity, converted, 1);
-        maths.gainToDb (unity + 1, converted + 1, 2);
+        maths.toGainBlock (unity, converted, 1);
+        maths.toDbBlock (unity + 1, converted + 1, 2);
         EXPECT_EQ (converted[0], 1.0);
         EXPECT_EQ (converted[1], 0.0);
         EXPECT_EQ (converted[2], -20.0);

@@ -1,3 +1,6 @@
+// The dispatch: which paths this CPU runs, which one to take, and each path's kernel table.
+
+#include "Kernels.h"
 #include "ProcessingPath.h"
 
 #include <cstdlib>
@@ -12,7 +15,7 @@ bool cpuRuns (ProcessingPath path) noexcept
     switch (path)
     {
         case ProcessingPath::scalar: return true;
-// The one place that asks the CPU (the true-peak FIR kernels only pick their intrinsics by it).
+// The one place that asks the CPU.
 #if defined(__x86_64__) || defined(_M_X64)
         case ProcessingPath::sse2: return true;
         case ProcessingPath::avx2:
@@ -52,6 +55,19 @@ ProcessingPath processingPathFromEnvironment() noexcept
             if (std::strcmp (wanted, processingPathName (p)) == 0 && cpuRuns (p))
                 return p;
     return bestProcessingPath();
+}
+
+// Each path's table, from its own unit (Kernels*.cpp); null where the unit was built without it.
+const Kernels& scalarKernels() noexcept;
+const Kernels* sse2Kernels() noexcept;
+const Kernels* avx2Kernels() noexcept;
+
+const Kernels& kernelsFor (ProcessingPath path) noexcept
+{
+    const Kernels* table = nullptr;
+    if (cpuRuns (path))
+        table = path == ProcessingPath::avx2 ? avx2Kernels() : path == ProcessingPath::sse2 ? sse2Kernels() : nullptr;
+    return table != nullptr ? *table : scalarKernels();
 }
 
 } // namespace velmor

@@ -1,22 +1,21 @@
 #pragma once
 
-// The block conversions' one body, included by each translation unit that instantiates it for its
-// sample type (the AVX2 one is built with that instruction set, so only its own batch type may
-// appear there: no plain-double code from here is emitted in it).
+// The decibel conversions' one body, included by each path's unit (KernelTable.h). Internal
+// linkage throughout: the AVX2 unit's copies, built for AVX2, stay its own.
 
-#include "BlockMaths.h"
+#include "Decibels.h"
 
 #include <xsimd/xsimd.hpp>
 
 #include <cmath>
+#include <type_traits>
 
-namespace velmor::blockmaths
+namespace velmor::decibels
 {
-// Internal linkage: the AVX2 translation unit's copies stay its own.
 namespace
 {
 
-inline double toGain (double db) noexcept { return std::pow (10.0, db / 20.0); }
+inline double toGain (double db) noexcept { return dbToGain (db); }
 inline double toDb (double x) noexcept { return 20.0 * std::log10 (x); }
 
 template <typename A>
@@ -27,10 +26,28 @@ xsimd::batch<double, A> toGain (xsimd::batch<double, A> db) noexcept
 template <typename A>
 xsimd::batch<double, A> toDb (xsimd::batch<double, A> x) noexcept
 {
-    // log scaled to dB: cheaper than xsimd's log10 and as close to libm's log10. Unity gains
-    // (a stage's "no contribution") skip it.
+    // Unity gains (a stage's "no contribution") skip the log.
     using B = xsimd::batch<double, A>;
-    return xsimd::all (x == B (1.0)) ? B (0.0) : B (8.6858896380650365530) * xsimd::log (x);
+    return xsimd::all (x == B (1.0)) ? B (0.0) : B (dbPerNeper) * xsimd::log (x);
+}
+
+// One value: libm on the scalar path; on a vector path the batch's exp10 with one lane used (a
+// branch-free polynomial, cheaper than pow even so) and libm's log scaled to dB.
+template <typename T>
+double oneToGain (double db) noexcept
+{
+    if constexpr (std::is_same_v<T, double>)
+        return toGain (db);
+    else
+        return xsimd::exp10 (T (db / 20.0)).get (0);
+}
+template <typename T>
+double oneToDb (double gain) noexcept
+{
+    if constexpr (std::is_same_v<T, double>)
+        return toDb (gain);
+    else
+        return dbPerNeper * std::log (gain);
 }
 
 // out[i] = f (in[i]). A batch type runs the tail through a padded register too, so every value of
@@ -61,23 +78,22 @@ void mapBlock (const double* in, double* out, int n, F f) noexcept
 }
 
 template <typename T>
-void dbToGainRun (const double* in, double* out, int n) noexcept
+void toGainBlock (const double* in, double* out, int n) noexcept
 {
     mapBlock<T> (in, out, n, [] (T db) { return toGain (db); });
 }
 
 template <typename T>
-void gainToDbRun (const double* in, double* out, int n) noexcept
+void toDbBlock (const double* in, double* out, int n) noexcept
 {
     mapBlock<T> (in, out, n, [] (T x) { return toDb (x); });
 }
 
 template <typename T>
-constexpr BlockMaths blockMathsFor() noexcept
+constexpr Decibels decibelsFor() noexcept
 {
-    return { &dbToGainRun<T>, &gainToDbRun<T> };
+    return { &oneToGain<T>, &oneToDb<T>, &toGainBlock<T>, &toDbBlock<T> };
 }
 
 } // namespace
-
-} // namespace velmor::blockmaths
+} // namespace velmor::decibels
