@@ -257,30 +257,35 @@ void EqBandBank::processChunk (double* left, double* right, int n) noexcept
 
         if (slot.xfade > 0.0)
         {
+            // Each filter over its own copy of the chunk; the old one only up to the sample whose
+            // crossfade lands on 0, after which it counts as the unfiltered input.
+            double fades[controlPeriod];
+            int oldLength = of.valid ? n : 0;
             for (int i = 0; i < n; ++i)
             {
-                const double inL = left[i], inR = right[i];
-                double nL = inL, nR = inR, oL = inL, oR = inR;
+                fades[i] = slot.xfade;
+                slot.xfade = slot.xfade - xfadeStep > 0.0 ? slot.xfade - xfadeStep : 0.0;
+                if (slot.xfade == 0.0 && oldLength == n)
+                    oldLength = i + 1;
+            }
+            if (slot.xfade == 0.0)
+                of.valid = false;
 
-                if (nf.valid)
-                {
-                    nL = nf.cascade.processSample (inL, nf.state[0]);
-                    nR = nf.cascade.processSample (inR, nf.state[1]);
-                }
+            double newL[controlPeriod], newR[controlPeriod], oldL[controlPeriod], oldR[controlPeriod];
+            std::copy_n (left, n, newL);
+            std::copy_n (right, n, newR);
+            std::copy_n (left, n, oldL);
+            std::copy_n (right, n, oldR);
+            EqSlotFilter* const newOne[1] = { &nf };
+            EqSlotFilter* const oldOne[1] = { &of };
+            if (nf.valid)
+                kernels->eqFilters (newOne, 1, newL, newR, n);
+            kernels->eqFilters (oldOne, 1, oldL, oldR, oldLength);
 
-                if (of.valid)
-                {
-                    oL = of.cascade.processSample (inL, of.state[0]);
-                    oR = of.cascade.processSample (inR, of.state[1]);
-                }
-
-                const double u = slot.xfade;
-                left[i] = nL + u * (oL - nL);
-                right[i] = nR + u * (oR - nR);
-
-                slot.xfade = u - xfadeStep > 0.0 ? u - xfadeStep : 0.0;
-                if (slot.xfade == 0.0)
-                    of.valid = false;
+            for (int i = 0; i < n; ++i)
+            {
+                left[i] = newL[i] + fades[i] * (oldL[i] - newL[i]);
+                right[i] = newR[i] + fades[i] * (oldR[i] - newR[i]);
             }
         }
         else if (nf.valid)

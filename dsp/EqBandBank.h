@@ -10,18 +10,22 @@
 namespace velmor
 {
 
-// One running filter: coefficients plus a state per channel.
+// A cascade's memory with left and right side by side (channel c in lane c), so a stereo pair
+// loads and stores it whole.
+struct StereoCascadeState
+{
+    alignas (16) double s1[SectionCascade::maxSections][2] {};
+    alignas (16) double s2[SectionCascade::maxSections][2] {};
+};
+
+// One running filter: coefficients plus the state of both channels.
 struct EqSlotFilter
 {
     bool valid = false;
     SectionCascade cascade;
-    std::array<CascadeState, 2> state {};
+    StereoCascadeState state {};
 
-    void clearState() noexcept
-    {
-        state[0].clear();
-        state[1].clear();
-    }
+    void clearState() noexcept { state = {}; }
 };
 
 // Slot i always runs entry i of the band list.

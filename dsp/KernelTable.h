@@ -11,7 +11,7 @@
 
 #include "ConsoleKernels.h"
 #include "DecibelKernels.h"
-#include "EnvelopeFollowerKernels.h"
+#include "EnvelopeFollowersKernels.h"
 #include "EqKernels.h"
 #include "Kernels.h"
 #include "Lanes.h"
@@ -33,7 +33,7 @@ constexpr Kernels kernelTable() noexcept
         &allFinite<Block>,
         &console::antiderivatives<Block>,
         &console::shapeAfterFirst<Block>,
-        &EnvelopeFollower::runFour<Block>,
+        &EnvelopeFollowers::run<Block>,
         &LevelMatcher::measureBlock<Block>,
         &eq::runFilters<Pair>,
         &transient::detectRun<Pair>,

@@ -7,7 +7,7 @@
 namespace velmor
 {
 
-class EnvelopeFollower;
+class EnvelopeFollowers;
 class LevelMatcher;
 struct EqSlotFilter;
 
@@ -34,9 +34,9 @@ struct Kernels
     void (*consoleShapeAfterFirst) (const double* in, const double* a, double* out, int n, double k, double norm,
                                     double mix) noexcept;
 
-    // Four followers fed the same values, as process() on each in turn would do; with `values`,
-    // the four values after each sample go to values[4i + k].
-    void (*fourFollowers) (EnvelopeFollower* const (&followers)[4], const double* x, int n, double* values) noexcept;
+    // Four followers fed the same values; with `values`, the four values after each sample go to
+    // values[4i + k].
+    void (*fourFollowers) (EnvelopeFollowers& followers, const double* x, int n, double* values) noexcept;
 
     // The level matcher's K-weighted measurement and gains for a block it is switched on for.
     void (*levelMeasure) (LevelMatcher& matcher, const double* dryL, const double* dryR, const double* wetL,

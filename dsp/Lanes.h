@@ -66,6 +66,17 @@ void storeSample (T v, double* const (&buffers)[channels], int c, int i) noexcep
     scatterLanes (v, at, c);
 }
 
+// Lanes from at[0], at[1], … (a plain double is one value): state kept with its lanes side by
+// side loads straight into the sample type, and stores back with storeLanes.
+template <typename T>
+T loadLanes (const double* at) noexcept
+{
+    if constexpr (laneCount<T> == 1)
+        return *at;
+    else
+        return T::load_unaligned (at);
+}
+
 // The lanes to at[0], at[1], … (a plain double is one value).
 inline void storeLanes (double v, double* at) noexcept { *at = v; }
 template <typename A>

@@ -55,8 +55,7 @@ void LevelMatcher::prepare (const PrepareSpec& spec) noexcept
 
 void LevelMatcher::clearMeasurement() noexcept
 {
-    for (auto* states : { shelfState, highPassState })
-        std::fill (states, states + 4, BiquadState {});
+    shelfState = highPassState = {};
 
     dryPower = wetPower = 0.0;
 }

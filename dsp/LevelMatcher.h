@@ -71,7 +71,14 @@ private:
 
     const Kernels* kernels = &kernelsFor (ProcessingPath::scalar);
     KWeighting weighting;
-    BiquadState shelfState[4], highPassState[4];  // dry left, dry right, processed left, processed right
+    // The filters' memory, the four signals side by side (dry left, dry right, processed left,
+    // processed right), so the measurement loads it straight into its sample type.
+    struct FourSignals
+    {
+        alignas (32) double s1[4] {};
+        alignas (32) double s2[4] {};
+    };
+    FourSignals shelfState, highPassState;
     double dryPower = 0.0;
     double wetPower = 0.0;
     double powerCoeff = 0.0;

@@ -20,18 +20,13 @@ void LevelMatcher::measure (const double* dryL, const double* dryR, const double
     const BiquadStep<T> shelf (weighting.shelf), highPass (weighting.highPass);
     // The states stay in registers for the block.
     T shelf1[groups], shelf2[groups], highPass1[groups], highPass2[groups];
-    const auto gatherState = [] (BiquadState* states, double BiquadState::*field, int first) {
-        const double* at[4];
-        for (int k = 0; k < 4; ++k)
-            at[k] = &(states[k].*field);
-        return gather<T> (at, first);
-    };
     for (int g = 0; g < groups; ++g)
     {
-        shelf1[g] = gatherState (shelfState, &BiquadState::s1, g * laneCount<T>);
-        shelf2[g] = gatherState (shelfState, &BiquadState::s2, g * laneCount<T>);
-        highPass1[g] = gatherState (highPassState, &BiquadState::s1, g * laneCount<T>);
-        highPass2[g] = gatherState (highPassState, &BiquadState::s2, g * laneCount<T>);
+        const int first = g * laneCount<T>;
+        shelf1[g] = loadLanes<T> (shelfState.s1 + first);
+        shelf2[g] = loadLanes<T> (shelfState.s2 + first);
+        highPass1[g] = loadLanes<T> (highPassState.s1 + first);
+        highPass2[g] = loadLanes<T> (highPassState.s2 + first);
     }
 
     const double* const in[4] = { dryL, dryR, wetL, wetR };
@@ -48,18 +43,13 @@ void LevelMatcher::measure (const double* dryL, const double* dryR, const double
         gains[i] = nextGain<T> (true);
     }
 
-    const auto scatterState = [] (T v, BiquadState* states, double BiquadState::*field, int first) {
-        double* at[4];
-        for (int k = 0; k < 4; ++k)
-            at[k] = &(states[k].*field);
-        scatterLanes (v, at, first);
-    };
     for (int g = 0; g < groups; ++g)
     {
-        scatterState (shelf1[g], shelfState, &BiquadState::s1, g * laneCount<T>);
-        scatterState (shelf2[g], shelfState, &BiquadState::s2, g * laneCount<T>);
-        scatterState (highPass1[g], highPassState, &BiquadState::s1, g * laneCount<T>);
-        scatterState (highPass2[g], highPassState, &BiquadState::s2, g * laneCount<T>);
+        const int first = g * laneCount<T>;
+        storeLanes (shelf1[g], shelfState.s1 + first);
+        storeLanes (shelf2[g], shelfState.s2 + first);
+        storeLanes (highPass1[g], highPassState.s1 + first);
+        storeLanes (highPass2[g], highPassState.s2 + first);
     }
 }
 

@@ -27,10 +27,8 @@ void detectRun (const SvfSection::Coefficients (&c)[4], double (&state)[4][2][2]
     for (int i = 0; i < 4; ++i)
         for (int g = 0; g < groups; ++g)
         {
-            const double* s1At[2] = { &state[i][0][0], &state[i][0][1] };
-            const double* s2At[2] = { &state[i][1][0], &state[i][1][1] };
-            s1[i][g] = gather<T> (s1At, g * laneCount<T>);
-            s2[i][g] = gather<T> (s2At, g * laneCount<T>);
+            s1[i][g] = loadLanes<T> (state[i][0] + g * laneCount<T>);
+            s2[i][g] = loadLanes<T> (state[i][1] + g * laneCount<T>);
         }
 
     const double* const in[2] = { left, right };
@@ -53,10 +51,8 @@ void detectRun (const SvfSection::Coefficients (&c)[4], double (&state)[4][2][2]
     for (int i = 0; i < 4; ++i)
         for (int g = 0; g < groups; ++g)
         {
-            double* s1At[2] = { &state[i][0][0], &state[i][0][1] };
-            double* s2At[2] = { &state[i][1][0], &state[i][1][1] };
-            scatterLanes (s1[i][g], s1At, g * laneCount<T>);
-            scatterLanes (s2[i][g], s2At, g * laneCount<T>);
+            storeLanes (s1[i][g], state[i][0] + g * laneCount<T>);
+            storeLanes (s2[i][g], state[i][1] + g * laneCount<T>);
         }
 }
 

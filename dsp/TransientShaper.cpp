@@ -44,10 +44,10 @@ void TransientShaper::deriveCoefficients() noexcept
     detector[2] = detector[3] = section.getCoefficients();
 
     const auto& shape = hitShapes[std::clamp (settings.shape, 0, 2)];
-    fast.configure (shape.fastAttackMs, 40.0, 10.0, sampleRate);
-    slow.configure (10.0, 40.0, 10.0, sampleRate);
-    longTail.configure (0.05, 250.0, 15.0, sampleRate);
-    shortTail.configure (0.05, 20.0, 15.0, sampleRate);
+    followers.configure (0, shape.fastAttackMs, 40.0, 10.0, sampleRate);
+    followers.configure (1, 10.0, 40.0, 10.0, sampleRate);
+    followers.configure (2, 0.05, 250.0, 15.0, sampleRate);
+    followers.configure (3, 0.05, 20.0, 15.0, sampleRate);
     gainSmoothing = std::exp (-1.0 / (shape.gainSmoothingMs * 0.001 * sampleRate));
 }
 
@@ -56,10 +56,7 @@ void TransientShaper::reset() noexcept
     for (auto& section : detectorState)
         for (auto& state : section)
             state[0] = state[1] = 0.0;
-    fast.reset();
-    slow.reset();
-    longTail.reset();
-    shortTail.reset();
+    followers.reset();
     gainDb = 0.0;
 }
 
@@ -69,7 +66,7 @@ void TransientShaper::processBlock (double* left, double* right, int n, double* 
     kernels->transientDetect (detector, detectorState, left, right, n, detected);
     if (isNeutral())
     {
-        kernels->fourFollowers ({ &fast, &slow, &longTail, &shortTail }, detected, n, nullptr);
+        kernels->fourFollowers (followers, detected, n, nullptr);
         return;
     }
     for (int start = 0; start < n; start += chunk)
@@ -87,7 +84,7 @@ void TransientShaper::processSample (double& left, double& right) noexcept
 
 void TransientShaper::shapeChunk (const double* detected, double* left, double* right, int n) noexcept
 {
-    kernels->fourFollowers ({ &fast, &slow, &longTail, &shortTail }, detected, n, followerValues);
+    kernels->fourFollowers (followers, detected, n, followerValues);
 
     // A ratio of 1 where the followers do not call for a contribution: it reads exactly 0 dB.
     for (int i = 0; i < n; ++i)

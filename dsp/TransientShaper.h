@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ChannelStripParams.h"
-#include "EnvelopeFollower.h"
+#include "EnvelopeFollowers.h"
 #include "PrepareSpec.h"
 #include "SvfSection.h"
 
@@ -40,11 +40,12 @@ private:
 
     // Two high-pass then two low-pass sections (4th order each way), the same for both channels.
     using DetectorCoefficients = SvfSection::Coefficients[4];
-    using DetectorState = double[4][2][2];  // [section][s1, s2][left, right]
+    // [section][s1, s2][left, right]: the channels side by side, so a stereo pair loads them whole.
+    using DetectorState = double[4][2][2];
     DetectorCoefficients detector {};
-    DetectorState detectorState {};
+    alignas (16) DetectorState detectorState {};
     const Kernels* kernels = &kernelsFor (ProcessingPath::scalar);
-    EnvelopeFollower fast, slow, longTail, shortTail;
+    EnvelopeFollowers followers;  // fast, slow, long tail, short tail
     double gainSmoothing = 0.0;
     double gainDb = 0.0;
 

@@ -5,7 +5,7 @@
 
 #include "ConsoleStage.h"
 #include "DspTestUtils.h"
-#include "EnvelopeFollower.h"
+#include "EnvelopeFollowers.h"
 #include "EqBandBank.h"
 #include "Kernels.h"
 #include "Lanes.h"
@@ -234,43 +234,43 @@ TYPED_TEST (SameBitsAsScalar, ConsoleBlocksThroughSeriesClosedFormAndNearNeighbo
 TYPED_TEST (SameBitsAsScalar, FourFollowers)
 {
     const auto render = [] (ProcessingPath path) {
-        EnvelopeFollower f[4];
-        f[0].configure (0.02, 40.0, 10.0, 48000.0);
-        f[1].configure (10.0, 40.0, 10.0, 48000.0);
-        f[2].configure (0.05, 250.0, 15.0, 48000.0);
-        f[3].configure (0.05, 20.0, 0.0, 48000.0);
+        EnvelopeFollowers f;
+        f.configure (0, 0.02, 40.0, 10.0, 48000.0);
+        f.configure (1, 10.0, 40.0, 10.0, 48000.0);
+        f.configure (2, 0.05, 250.0, 15.0, 48000.0);
+        f.configure (3, 0.05, 20.0, 0.0, 48000.0);
         const auto x = bursts (20000, 9);
         // Every sample's four values as the runner hands them out, then the followers' own.
         std::vector<double> values (4 * 20000);
         const auto run = kernelsFor (path).fourFollowers;
         for (int start = 0; start < 20000; start += 100)
         {
-            run ({ &f[0], &f[1], &f[2], &f[3] }, x.data() + start, 100, start % 200 == 0 ? values.data() + 4 * start : nullptr);
-            for (auto& follower : f)
-                values.push_back (follower.getValue());
+            run (f, x.data() + start, 100, start % 200 == 0 ? values.data() + 4 * start : nullptr);
+            for (int k = 0; k < 4; ++k)
+                values.push_back (f.getValue (k));
         }
         return values;
     };
     expectSameBits (render (TypeParam::path), render (ProcessingPath::scalar), "followers");
 
-    // And the block runner is the per-sample follower.
-    EnvelopeFollower single;
-    single.configure (0.02, 40.0, 10.0, 48000.0);
-    EnvelopeFollower four[4];
-    for (auto& f : four)
-        f.configure (0.02, 40.0, 10.0, 48000.0);
+    // And the block runner is the scalar one a sample at a time.
+    EnvelopeFollowers single, four;
+    for (int k = 0; k < 4; ++k)
+    {
+        single.configure (k, 0.02, 40.0, 10.0, 48000.0);
+        four.configure (k, 0.02, 40.0, 10.0, 48000.0);
+    }
     const auto x = bursts (5000, 10);
     std::vector<double> values (4 * 5000);
-    kernelsFor (TypeParam::path).fourFollowers ({ &four[0], &four[1], &four[2], &four[3] }, x.data(), 5000,
-                                                     values.data());
+    kernelsFor (TypeParam::path).fourFollowers (four, x.data(), 5000, values.data());
     for (size_t i = 0; i < x.size(); ++i)
     {
-        single.process (x[i]);
+        kernelsFor (ProcessingPath::scalar).fourFollowers (single, &x[i], 1, nullptr);
         for (int k = 0; k < 4; ++k)
-            ASSERT_EQ (values[4 * i + (size_t) k], single.getValue()) << i;
+            ASSERT_EQ (values[4 * i + (size_t) k], single.getValue (0)) << i;
     }
-    for (auto& f : four)
-        EXPECT_EQ (f.getValue(), single.getValue());
+    for (int k = 0; k < 4; ++k)
+        EXPECT_EQ (four.getValue (k), single.getValue (0));
 }
 
 TYPED_TEST (SameBitsAsScalar, LevelMatcherGains)
