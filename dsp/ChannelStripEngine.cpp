@@ -94,21 +94,10 @@ void ChannelStripEngine::configureStages (const ChannelStripParams& p) noexcept
 {
     eqBank.configure (p.eq);
 
-    // Gate and compressor always run switched on; gate_on / comp_on act through their mix ramps.
-    auto gateSettings = p.gate;
-    gateSettings.gate_on = true;
-    gate.configure (gateSettings);
-
+    // The gate and the compressor always run; gate_on and comp_on act through their mix ramps.
+    gate.configure (p.gate);
     transientShaper.configure (p.transient);
-
-    auto compSettings = p.comp;
-    compSettings.on = true;
-    compressor.configure (compSettings);
-
-    consoleDrive.configure ({});
-    consoleBus.configure ({});
-    limiter.configure ({});
-    levelMatcher.configure ({});
+    compressor.configure (p.comp);
 
     if (! sameBits (p.input, inputTargetDb))
     {
@@ -269,8 +258,8 @@ void ChannelStripEngine::runDynamics (double* left, double* right, const double*
         for (int i = 0; i < n; ++i)
         {
             const double gl = left[i] * gateGains[(size_t) i], gr = right[i] * gateGains[(size_t) i];
-            left[i] += (gl - left[i]) * 1.0;
-            right[i] += (gr - right[i]) * 1.0;
+            left[i] += gl - left[i];
+            right[i] += gr - right[i];
         }
     }
     else if (gateMix.getValue() > 0.0 || gateOn)
@@ -368,25 +357,22 @@ void ChannelStripEngine::runPreLimiter (double* left, double* right, int n) noex
     {
         for (int i = 0; i < n; ++i)
         {
-            if (! settled)
+            routingFade.setTarget (routingPending() ? 0.0 : 1.0);
+            routingFade.next();
+            if (routingPending() && routingFade.getValue() == 0.0)
             {
-                routingFade.setTarget (routingPending() ? 0.0 : 1.0);
-                routingFade.next();
-                if (routingPending() && routingFade.getValue() == 0.0)
-                {
-                    // Takes effect from the next block: this block's EQ and dynamics already ran.
-                    dynBeforeEqActive = params.dyn_before_eq;
-                    scIntActive = params.comp.scInt;
-                }
-
-                if (consoleMix.getValue() == 0.0 && params.console)
-                {
-                    consoleDrive.reset();
-                    consoleBus.reset();
-                }
-                consoleMix.next();
-                driveDb.next();
+                // Takes effect from the next block: this block's EQ and dynamics already ran.
+                dynBeforeEqActive = params.dyn_before_eq;
+                scIntActive = params.comp.scInt;
             }
+
+            if (consoleMix.getValue() == 0.0 && params.console)
+            {
+                consoleDrive.reset();
+                consoleBus.reset();
+            }
+            consoleMix.next();
+            driveDb.next();
 
             double l = left[i], r = right[i];
             const double mix = consoleMix.getValue();
@@ -411,8 +397,9 @@ void ChannelStripEngine::runPreLimiter (double* left, double* right, int n) noex
         }
     }
 
-    // The level match measures what the console made of the block; its gain and the output
-    // gain then apply in the order the two multiplications always had.
+    // The level match measures what the console made of the block; then each sample is
+    // multiplied by its match gain and then by the output gain, in that order whether the output
+    // gain moves or not, so both forms round alike.
     levelMatcher.processBlock (dryL, dryR, left, right, n, params.level_match, matchGains.data());
     if (outputSettled)
     {

@@ -23,9 +23,9 @@ namespace velmor
 //
 // Every stage has the same lifecycle (PrepareSpec.h), always driven in this order:
 //   prepare()        every stage prepare (spec), then every stage reset();
-//   setParameters()  every stage configure (its settings); the first snapshot after prepare or
+//   setParameters()  every stage with settings configure (them); the first snapshot after prepare or
 //                    reset also resets the EQ and sets every glide and ramp to its target;
-//   reset()          every stage configure (the stored snapshot), every stage reset(), then the
+//   reset()          those stages configure (the stored snapshot), every stage reset(), then the
 //                    glides and ramps to their targets.
 class ChannelStripEngine
 {
@@ -46,7 +46,6 @@ public:
     int getMaxBlockSize() const noexcept { return maxBlockSize; }
     double getSampleRate() const noexcept { return sampleRate; }
     bool isAsleep() const noexcept { return asleep; }
-    const ChannelStripParams& getParams() const noexcept { return params; }
 
 private:
     struct BlockLevels

@@ -29,7 +29,6 @@ public:
     double processSample (double& left, double& right, double detL, double detR) noexcept;
 
     const CompressorSettings& getSettings() const noexcept { return settings; }
-    const CompressorCurve& getCurve() const noexcept { return curve; }
     const Coefficients& getCoefficients() const noexcept { return coeffs; }
 
 private:

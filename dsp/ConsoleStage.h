@@ -15,15 +15,9 @@ public:
     static constexpr double driveBaseK = 0.05457;
     static constexpr double busBaseK = 0.087;
 
-    // Drive arrives per sample (it glides), so there is nothing to derive ahead.
-    struct Settings
-    {
-    };
-
     explicit ConsoleStage (double curveFactor) noexcept : baseK (curveFactor) {}
 
     void prepare (const PrepareSpec& spec);
-    void configure (const Settings&) noexcept {}
     // Clears the per-channel history; the curve for the last drive stays cached.
     void reset() noexcept;
     double processSample (double x, int channel, double driveDb, double mix) noexcept;

@@ -61,7 +61,6 @@ public:
 
     // Inspection for tests and diagnostics: the slots that process() currently runs.
     int getActiveCount() const noexcept { return activeCount; }
-    int getActiveIndex (int i) const noexcept { return activeList[(std::size_t) i]; }
     const EqBandSlot& getSlot (int i) const noexcept { return slots[(std::size_t) i]; }
 
 private:

@@ -49,7 +49,7 @@ void Gate::reset() noexcept
     envelope = 0.0;
     holdCounter = 0;
     isOpen = false;
-    gainDb = settings.gate_on ? -settings.gate_range : 0.0;
+    gainDb = -settings.gate_range;
 }
 
 double Gate::processSample (double& left, double& right) noexcept
@@ -63,11 +63,6 @@ double Gate::processSample (double& left, double& right) noexcept
 
 double Gate::computeGains (const double* left, const double* right, int n, double* gains) noexcept
 {
-    if (! settings.gate_on)
-    {
-        std::fill (gains, gains + n, 1.0);
-        return 0.0;
-    }
     double lowest = 0.0;
     for (int start = 0; start < n; start += chunk)
     {

@@ -23,13 +23,7 @@ public:
         static KWeighting design (double sampleRate) noexcept;
     };
 
-    // Switching on and off arrives with each block as `enabled`, which the gain glides through.
-    struct Settings
-    {
-    };
-
     void prepare (const PrepareSpec& spec) noexcept;
-    void configure (const Settings&) noexcept {}
     void reset() noexcept;
     // Returns the linear gain for this sample.
     double processSample (double dryL, double dryR, double wetL, double wetR, bool enabled) noexcept;

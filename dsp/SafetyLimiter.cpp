@@ -21,7 +21,8 @@ int SafetyLimiter::detectorDelaySamples (double) noexcept
 int SafetyLimiter::latencySamples (double sr) noexcept
 {
     // 2·max(nearest(0.00075·sr), 4) of look-ahead plus the detector's 35 samples; above 100 kHz
-    // the detector once took 7 and the look-ahead the rest, and the latency hosts know stays.
+    // the total is 28 samples less, the detector's delay coming out of the look-ahead, which is
+    // still over 0.4 ms there: the latency stays what hosts and saved sessions were given.
     const int ramp = 2 * std::max (nearestInt (0.00075 * sr), 4);
     return ramp + (sr <= 100000.0 ? 35 : 7);
 }

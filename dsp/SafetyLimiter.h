@@ -22,13 +22,7 @@ public:
     static int detectorDelaySamples (double sampleRate) noexcept;
     static int latencySamples (double sampleRate) noexcept;
 
-    // The ceiling is fixed and guard arrives with each block as bypass: nothing to configure.
-    struct Settings
-    {
-    };
-
     void prepare (const PrepareSpec& spec);
-    void configure (const Settings&) noexcept {}
     void reset() noexcept;
     // Delays (and limits) a block in place; returns the smallest gain applied (linear, ≤ 1). The
     // detectors run a chunk at a time, on every path.

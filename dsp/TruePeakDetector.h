@@ -15,7 +15,7 @@ namespace velmor
 // estimate bounds that: the magnitude of the input above about 0.48·fs, held over the six
 // samples around the ones being read, is added to the interpolated values (in the share such
 // content can hide between samples), never to the input samples themselves. Below 0.45·fs it is
-// about 50 dB down, so material there reads as before.
+// about 50 dB down, so ordinary material reads what the interpolation alone gives.
 class TruePeakDetector
 {
 public:
