@@ -11,6 +11,7 @@
 
 #include <xsimd/xsimd.hpp>
 
+#include <cstdint>
 #include <type_traits>
 
 namespace velmor::truepeak
@@ -40,10 +41,11 @@ void store (xsimd::batch<float, A> v, float* p) noexcept
 }
 
 inline float magnitude (float v) noexcept { return v < 0.0f ? -v : v; }
+// The sign bit masked off (an and with the mask, which two-operand code applies in place).
 template <typename A>
 xsimd::batch<float, A> magnitude (xsimd::batch<float, A> v) noexcept
 {
-    return xsimd::abs (v);
+    return v & xsimd::bitwise_cast<xsimd::batch<float, A>> (xsimd::batch<std::uint32_t, A> (0x7fffffffu));
 }
 
 // a where a > b, else b (so b where either is NaN), per lane: the vector max instructions' rule.
@@ -110,23 +112,30 @@ void fir2 (const float* ha, const float* hb, int taps, const float* x, float* ya
     constexpr int w = width<F>;
     for (int i = 0; i < count; i += 4 * w)
     {
-        F a[4] { F (0.0f), F (0.0f), F (0.0f), F (0.0f) }, b[4] { F (0.0f), F (0.0f), F (0.0f), F (0.0f) };
+        F a0 (0.0f), a1 (0.0f), a2 (0.0f), a3 (0.0f), b0 (0.0f), b1 (0.0f), b2 (0.0f), b3 (0.0f);
         const float* xi = x + i;
         for (int k = 0; k < taps; ++k)
         {
             const F ka (ha[k]), kb (hb[k]);
-            for (int j = 0; j < 4; ++j)
-            {
-                const F xj = load<F> (xi + k + j * w);
-                a[j] = mulAdd<fused> (ka, xj, a[j]);
-                b[j] = mulAdd<fused> (kb, xj, b[j]);
-            }
+            const F x0 = load<F> (xi + k), x1 = load<F> (xi + k + w);
+            const F x2 = load<F> (xi + k + 2 * w), x3 = load<F> (xi + k + 3 * w);
+            a0 = mulAdd<fused> (ka, x0, a0);
+            a1 = mulAdd<fused> (ka, x1, a1);
+            a2 = mulAdd<fused> (ka, x2, a2);
+            a3 = mulAdd<fused> (ka, x3, a3);
+            b0 = mulAdd<fused> (kb, x0, b0);
+            b1 = mulAdd<fused> (kb, x1, b1);
+            b2 = mulAdd<fused> (kb, x2, b2);
+            b3 = mulAdd<fused> (kb, x3, b3);
         }
-        for (int j = 0; j < 4; ++j)
-        {
-            store (a[j], ya + i + j * w);
-            store (b[j], yb + i + j * w);
-        }
+        store (a0, ya + i);
+        store (a1, ya + i + w);
+        store (a2, ya + i + 2 * w);
+        store (a3, ya + i + 3 * w);
+        store (b0, yb + i);
+        store (b1, yb + i + w);
+        store (b2, yb + i + 2 * w);
+        store (b3, yb + i + 3 * w);
     }
 }
 
@@ -141,7 +150,8 @@ void vertexPeaks (const float* s, float* out, int count) noexcept
         const F e = mulSub<fused> (two, x1, x2) + t;
         const F d = t - x2;
         const F vertex = magnitude (x1 - d * d / (eight * e));
-        const auto isVertex = (a1 >= magnitude (x2)) && (a1 >= at) && ! (e == zero);
+        // A NaN curvature counts as one (its vertex is NaN and loses to |t| below).
+        const auto isVertex = (a1 >= magnitude (x2)) && (a1 >= at) && (e != zero);
         // A NaN vertex loses to |t|.
         store (larger (pick (isVertex, vertex, zero), at), out + k);
     }
