@@ -41,6 +41,14 @@ inline double adaaResidual (double x, double xPrev, double a, double aPrev, doub
     return std::fabs (dx) > 1.0e-6 ? (a - aPrev) / dx : residual (0.5 * (x + xPrev), k);
 }
 
+// The output: x plus its residual r, level-compensated by norm, mixed with x by mix.
+template <typename T>
+T shapedMix (T x, T r, T norm, T mix) noexcept
+{
+    const T shaped = (x + r) * norm;
+    return x + (shaped - x) * mix;
+}
+
 // The series for a batch at once; a batch with lanes beyond it takes the closed form for those
 // one by one (libm's, as on the scalar path, so every lane keeps the scalar bits).
 template <typename T>
@@ -90,16 +98,14 @@ void shapeAfterFirst (const double* in, const double* a, double* out, int n, dou
                     lane[l] = adaaResidual (in[i + l], in[i + l - 1], a[i + l], a[i + l - 1], k);
                 r = T::load_aligned (lane);
             }
-            const T shaped = (x + r) * T (norm);
-            (x + (shaped - x) * T (mix)).store_unaligned (out + i);
+            shapedMix (x, r, T (norm), T (mix)).store_unaligned (out + i);
         }
     }
     // The rest one by one: the same operations per value.
     for (; i < n; ++i)
     {
         const double x = in[i];
-        const double shaped = (x + adaaResidual (x, in[i - 1], a[i], a[i - 1], k)) * norm;
-        out[i] = x + (shaped - x) * mix;
+        out[i] = shapedMix (x, adaaResidual (x, in[i - 1], a[i], a[i - 1], k), norm, mix);
     }
 }
 } // namespace

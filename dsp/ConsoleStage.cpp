@@ -50,8 +50,7 @@ double ConsoleStage::shape (double x, double a, History& h, double mix) const no
     h.kPrev = k;
     h.hasPrev = true;
 
-    const double shaped = (x + r) * norm;
-    return x + (shaped - x) * mix;
+    return console::shapedMix (x, r, norm, mix);
 }
 
 double ConsoleStage::processSample (double x, int channel, double driveDb, double mix) noexcept

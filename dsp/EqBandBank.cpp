@@ -22,6 +22,8 @@ void EqBandBank::computeConstants() noexcept
 {
     k = std::exp (-static_cast<double> (controlPeriod) / (0.02 * fs));
     xfadeStep = 1.0 / (0.01 * fs);
+    for (auto& slot : slots)
+        slot.xfade.setRate (xfadeStep);
 }
 
 void EqBandBank::clearAllStates() noexcept
@@ -96,7 +98,7 @@ void EqBandBank::configure (const EqSettings& settings) noexcept
             slot.newFilter.clearState();
             slot.oldFilter.valid = false;
             slot.designed = false;
-            slot.xfade = 0.0;
+            slot.xfade.jumpTo (0.0);
             continue;
         }
 
@@ -110,7 +112,7 @@ void EqBandBank::configure (const EqSettings& settings) noexcept
         const bool topologyChanged = slot.type != e.type || slot.order != order || slot.inPath != inPath;
 
         // A change during a running crossfade waits for a later update.
-        if (topologyChanged && slot.xfade > 0.0)
+        if (topologyChanged && slot.xfade.getValue() > 0.0)
         {
             changeWaiting = true;
             continue;
@@ -131,7 +133,8 @@ void EqBandBank::configure (const EqSettings& settings) noexcept
             if (slot.newFilter.valid || filter)
             {
                 slot.oldFilter = slot.newFilter;
-                slot.xfade = 1.0;
+                slot.xfade.jumpTo (1.0);
+                slot.xfade.setTarget (0.0);
                 slot.gainDb = targetGain;
             }
 
@@ -182,7 +185,7 @@ bool EqBandBank::allSlotsSettled() const noexcept
     for (const auto& slot : slots)
     {
         if (slot.logFreq != slot.targetLogFreq || slot.logQ != slot.targetLogQ || slot.gainDb != slot.targetGainDb
-            || slot.xfade > 0.0)
+            || slot.xfade.getValue() > 0.0)
             return false;
 
         // What designSlot would find: an up-to-date design, or no filter at all.
@@ -221,7 +224,7 @@ void EqBandBank::rebuildActiveList() noexcept
     for (int i = 0; i < eqBandCapacity; ++i)
     {
         const auto& slot = slots[(std::size_t) i];
-        if (slot.newFilter.valid || slot.xfade > 0.0)
+        if (slot.newFilter.valid || slot.xfade.getValue() > 0.0)
             activeList[(std::size_t) activeCount++] = i;
     }
 }
@@ -234,7 +237,7 @@ void EqBandBank::processChunk (double* left, double* right, int n) noexcept
     for (int a = 0; a < activeCount; ++a)
     {
         auto& slot = slots[(std::size_t) activeList[(std::size_t) a]];
-        if (slot.xfade > 0.0)
+        if (slot.xfade.getValue() > 0.0)
         {
             runningCount = -1;
             break;
@@ -255,7 +258,7 @@ void EqBandBank::processChunk (double* left, double* right, int n) noexcept
         auto& nf = slot.newFilter;
         auto& of = slot.oldFilter;
 
-        if (slot.xfade > 0.0)
+        if (slot.xfade.getValue() > 0.0)
         {
             // Each filter over its own copy of the chunk; the old one only up to the sample whose
             // crossfade lands on 0, after which it counts as the unfiltered input.
@@ -263,12 +266,11 @@ void EqBandBank::processChunk (double* left, double* right, int n) noexcept
             int oldLength = of.valid ? n : 0;
             for (int i = 0; i < n; ++i)
             {
-                fades[i] = slot.xfade;
-                slot.xfade = slot.xfade - xfadeStep > 0.0 ? slot.xfade - xfadeStep : 0.0;
-                if (slot.xfade == 0.0 && oldLength == n)
+                fades[i] = slot.xfade.getValue();
+                if (slot.xfade.next() == 0.0 && oldLength == n)
                     oldLength = i + 1;
             }
-            if (slot.xfade == 0.0)
+            if (slot.xfade.getValue() == 0.0)
                 of.valid = false;
 
             double newL[controlPeriod], newR[controlPeriod], oldL[controlPeriod], oldR[controlPeriod];

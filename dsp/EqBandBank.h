@@ -4,6 +4,7 @@
 #include "EqBands.h"
 #include "MatchedFilters.h"
 #include "PrepareSpec.h"
+#include "Smoothing.h"
 
 #include <array>
 
@@ -43,8 +44,8 @@ struct EqBandSlot
     bool designed = false;
 
     EqSlotFilter newFilter;
-    EqSlotFilter oldFilter;  // only used while xfade > 0
-    double xfade = 0.0;      // 1 → 0
+    EqSlotFilter oldFilter;  // only used while the crossfade runs
+    Ramp xfade;              // the old filter's share: 1 → 0
 };
 
 // Runs the filters and EQ bands on a stereo block in place.
