@@ -334,7 +334,8 @@ void ChannelStripEngine::runPreLimiter (double* left, double* right, int n) noex
     // The console and the routing fade at their targets stay there: the block skips them. The
     // output gain only scales the end result, so it may move without taking them along.
     routingFade.setTarget (routingPending() ? 0.0 : 1.0);
-    const bool settled = driveDb.isSettled() && consoleMix.isSettled() && routingFade.isSettled() && ! routingPending();
+    const bool fadeSettled = consoleMix.isSettled() && routingFade.isSettled() && ! routingPending();
+    const bool settled = fadeSettled && driveDb.isSettled();
     const bool outputSettled = outputGain.isSettled();
 
     // Console out, level match at rest, unity output: every step would multiply by exactly 1.
@@ -342,18 +343,32 @@ void ChannelStripEngine::runPreLimiter (double* left, double* right, int n) noex
         && outputGain.getValue() == 1.0 && levelMatcher.skipWhileIdle (n))
         return;
 
-    if (settled && consoleMix.getValue() != 0.0)
+    if (fadeSettled && consoleMix.getValue() != 0.0)
     {
-        // Drive and mix held, the fade at exactly 1: each console stage over the block.
-        for (auto* stage : { &consoleDrive, &consoleBus })
+        // Mix held, the fade at exactly 1: each console stage over the block. A gliding drive
+        // holds, chunk by chunk, the glide's value at the chunk's end, so the curve is derived
+        // once a chunk and the stages stay on their block kernels.
+        for (int start = 0; start < n;)
         {
-            const double drive = stage == &consoleDrive ? driveDb.getValue() : 0.0;
-            stage->processBlock (left, n, 0, drive, consoleMix.getValue());
-            stage->processBlock (right, n, 1, drive, consoleMix.getValue());
+            const int m = driveDb.isSettled() ? n - start : std::min (driveChunk, n - start);
+            for (int i = 0; i < m && ! driveDb.isSettled(); ++i)
+                driveDb.next();
+            for (auto* stage : { &consoleDrive, &consoleBus })
+            {
+                const double drive = stage == &consoleDrive ? driveDb.getValue() : 0.0;
+                stage->processBlock (left + start, m, 0, drive, consoleMix.getValue());
+                stage->processBlock (right + start, m, 1, drive, consoleMix.getValue());
+            }
+            start += m;
         }
     }
-    // Settled with the console out, each sample would only be multiplied by a fade of exactly 1.
-    else if (! settled)
+    else if (fadeSettled)
+    {
+        // Console out: a gliding drive moves on without touching the signal.
+        for (int i = 0; i < n && ! driveDb.isSettled(); ++i)
+            driveDb.next();
+    }
+    else
     {
         for (int i = 0; i < n; ++i)
         {

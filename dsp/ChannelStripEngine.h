@@ -68,6 +68,9 @@ private:
         return params.dyn_before_eq != dynBeforeEqActive || params.comp.scInt != scIntActive;
     }
 
+    // Samples over which a gliding drive is held (about 0.7 ms at 48 kHz).
+    static constexpr int driveChunk = 32;
+
     ProcessingPath path = ProcessingPath::scalar;
     ProcessingPath forcedPath = ProcessingPath::scalar;
     bool pathForced = false;
