@@ -112,7 +112,7 @@ void ChannelStripEngine::configureStages (const ChannelStripParams& p) noexcept
     driveDb.setTarget (p.drive);
     polarityGain.setTarget (p.polarity ? -1.0 : 1.0);
     monoMix.setTarget (onOff (p.mono));
-    gateMix.setTarget (onOff (p.gate.gate_on));
+    gateMix.setTarget (onOff (p.gate.on));
     compMix.setTarget (onOff (p.comp.on));
     bypassMix.setTarget (onOff (p.bypass));
     deltaMix.setTarget (onOff (p.delta));
@@ -245,7 +245,7 @@ void ChannelStripEngine::runDynamics (double* left, double* right, const double*
 {
     // Nothing in a stage reads a later one, so each runs over the whole block in turn (the same
     // operations per sample as one sample through all three).
-    const bool gateOn = params.gate.gate_on;
+    const bool gateOn = params.gate.on;
     const bool compOn = params.comp.on;
     bool gateRan = false, compRan = false;
     double lowestGate = 0.0, lowestComp = 0.0;

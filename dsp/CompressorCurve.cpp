@@ -31,7 +31,7 @@ CompressorCurve deriveCompressorCurve (const CompressorSettings& s) noexcept
     c.autoReleaseMs = s.autoRelease ? autoSlowReleaseMs : 0.0;
     c.mix = s.mix;
     c.link = s.link;
-    c.feedback = ! s.channel;
+    c.feedback = ! s.feedForward;
     c.scInt = s.scInt;
     c.rmsMs = rmsWindowMs;
     c.makeupDb = s.autoMakeup ? makeupShare * -kneeGainDb (c, makeupReferenceDb) : 0.0;

@@ -38,8 +38,8 @@ void Gate::configure (const GateSettings& newSettings) noexcept
 
 void Gate::deriveCoefficients() noexcept
 {
-    attackCoeff = timeConstantCoeff (settings.gate_fast ? fastOpeningMs : openingMs, sampleRate);
-    releaseCoeff = timeConstantCoeff (settings.gate_release, sampleRate);
+    attackCoeff = timeConstantCoeff (settings.fast ? fastOpeningMs : openingMs, sampleRate);
+    releaseCoeff = timeConstantCoeff (settings.releaseMs, sampleRate);
     detectorDecayCoeff = std::exp (-1.0 / (detectorDecayMs * 0.001 * sampleRate));
     holdSamples = nearestInt (holdMs * 0.001 * sampleRate);
 }
@@ -49,7 +49,7 @@ void Gate::reset() noexcept
     envelope = 0.0;
     holdCounter = 0;
     isOpen = false;
-    gainDb = -settings.gate_range;
+    gainDb = -settings.rangeDb;
 }
 
 double Gate::processSample (double& left, double& right) noexcept
@@ -101,12 +101,12 @@ double Gate::gainsForChunk (const double* left, const double* right, int n, doub
     bool moving = false;
     for (int i = 0; i < n; ++i)
     {
-        if (levelsDb[i] > settings.gate_thresh)
+        if (levelsDb[i] > settings.thresholdDb)
             isOpen = true;
-        else if (levelsDb[i] < settings.gate_thresh - std::max (settings.gate_hyst, 0.0))
+        else if (levelsDb[i] < settings.thresholdDb - std::max (settings.hysteresisDb, 0.0))
             isOpen = false;
 
-        const double target = isOpen ? 0.0 : -settings.gate_range;
+        const double target = isOpen ? 0.0 : -settings.rangeDb;
         const double coeff = target > gainDb ? attackCoeff : releaseCoeff;
         gainDb = target + (gainDb - target) * coeff;
         if (std::abs (gainDb - target) < 1.0e-6)
