@@ -1,16 +1,16 @@
 #pragma once
 
 #include "ChannelStripParams.h"
-#include "Compressor.h"
-#include "ConsoleStage.h"
-#include "EqBandBank.h"
-#include "Gate.h"
-#include "LevelMatcher.h"
+#include "stages/Compressor.h"
+#include "stages/ConsoleStage.h"
+#include "stages/EqBandBank.h"
+#include "stages/Gate.h"
+#include "stages/LevelMatcher.h"
 #include "MeterFeed.h"
-#include "ProcessingPath.h"
-#include "SafetyLimiter.h"
-#include "Smoothing.h"
-#include "TransientShaper.h"
+#include "kernels/ProcessingPath.h"
+#include "stages/SafetyLimiter.h"
+#include "maths/Smoothing.h"
+#include "stages/TransientShaper.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Kernels.h"
+#include "kernels/Kernels.h"
 
 namespace velmor
 {

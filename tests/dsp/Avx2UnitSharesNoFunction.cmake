@@ -1,4 +1,4 @@
-# The AVX2 unit (dsp/KernelsAvx2.cpp) may define a function the linker merges with another unit's
+# The AVX2 unit (dsp/kernels/KernelsAvx2.cpp) may define a function the linker merges with another unit's
 # copy (an inline or template function both use) only if neither is compiled for AVX: otherwise
 # baseline code could end up calling the AVX copy. Lists the merge-able (weak) definitions of the
 # AVX2 unit and of every other engine unit, and fails on any they share.

@@ -1,4 +1,4 @@
-#include "Compressor.h"
+#include "stages/Compressor.h"
 #include "DspTestUtils.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "DspTestUtils.h"
-#include "EqBandBank.h"
+#include "stages/EqBandBank.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "DspTestUtils.h"
-#include "Gate.h"
+#include "stages/Gate.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 // delta at neutral) every path is exact. Paths the CPU cannot run are skipped, not passed.
 
 #include "ChannelStripEngine.h"
-#include "SafetyLimiter.h"
-#include "TruePeakDetector.h"
+#include "stages/SafetyLimiter.h"
+#include "stages/TruePeakDetector.h"
 
 #include "BenchScenarios.h"
 #include "BenchSignal.h"

@@ -1,6 +1,6 @@
 #include "DspTestUtils.h"
-#include "SafetyLimiter.h"
-#include "TruePeakDetector.h"
+#include "stages/SafetyLimiter.h"
+#include "stages/TruePeakDetector.h"
 
 #include <gtest/gtest.h>
 

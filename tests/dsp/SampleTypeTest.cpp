@@ -3,15 +3,15 @@
 // path against the scalar path. xsimd's exp10, which the vector paths use for dB to gain, against
 // libm.
 
-#include "ConsoleStage.h"
+#include "stages/ConsoleStage.h"
 #include "DspTestUtils.h"
-#include "EnvelopeFollowers.h"
-#include "EqBandBank.h"
-#include "Kernels.h"
-#include "Lanes.h"
-#include "LevelMatcher.h"
-#include "SvfSection.h"
-#include "TransientShaper.h"
+#include "stages/EnvelopeFollowers.h"
+#include "stages/EqBandBank.h"
+#include "kernels/Kernels.h"
+#include "kernels/Lanes.h"
+#include "stages/LevelMatcher.h"
+#include "filters/SvfSection.h"
+#include "stages/TransientShaper.h"
 
 #include <gtest/gtest.h>
 

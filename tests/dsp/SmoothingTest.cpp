@@ -2,7 +2,7 @@
 // target, turns at once when the target moves mid-ramp, and a block advanced at once is the same
 // values, bit for bit, as the samples stepped one by one.
 
-#include "Smoothing.h"
+#include "maths/Smoothing.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "DspTestUtils.h"
-#include "EnvelopeFollowers.h"
-#include "SvfSection.h"
-#include "TransientShaper.h"
+#include "stages/EnvelopeFollowers.h"
+#include "filters/SvfSection.h"
+#include "stages/TransientShaper.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "CompView.h"
 
-#include "CompressorCurve.h"
+#include "stages/CompressorCurve.h"
 #include "MeterLevels.h"
 #include "ui/FontSpec.h"
 #include "ui/Palette.h"

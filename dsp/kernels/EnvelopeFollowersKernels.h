@@ -3,7 +3,7 @@
 // The followers' run (Kernels::fourFollowers), written once over the sample type and included by
 // each path's unit (KernelTable.h).
 
-#include "EnvelopeFollowers.h"
+#include "stages/EnvelopeFollowers.h"
 #include "Lanes.h"
 
 #include <type_traits>

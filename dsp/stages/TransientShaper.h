@@ -3,7 +3,7 @@
 #include "ChannelStripParams.h"
 #include "EnvelopeFollowers.h"
 #include "PrepareSpec.h"
-#include "SvfSection.h"
+#include "filters/SvfSection.h"
 
 namespace velmor
 {

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Decibels.h"
+#include "maths/Decibels.h"
 #include "ProcessingPath.h"
-#include "SvfSection.h"
+#include "filters/SvfSection.h"
 
 namespace velmor
 {

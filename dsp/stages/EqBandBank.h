@@ -2,9 +2,9 @@
 
 #include "ChannelStripParams.h"
 #include "EqBands.h"
-#include "MatchedFilters.h"
+#include "filters/MatchedFilters.h"
 #include "PrepareSpec.h"
-#include "Smoothing.h"
+#include "maths/Smoothing.h"
 
 #include <array>
 

@@ -1,5 +1,5 @@
 #include "SvfSection.h"
-#include "DspMath.h"
+#include "maths/DspMath.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Biquad.h"
+#include "filters/Biquad.h"
 #include "PrepareSpec.h"
 
 namespace velmor

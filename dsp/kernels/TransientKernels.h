@@ -5,7 +5,7 @@
 // stay its own.
 
 #include "Lanes.h"
-#include "SvfSection.h"
+#include "filters/SvfSection.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ChannelStripParams.h"
-#include "MatchedFilters.h"
+#include "filters/MatchedFilters.h"
 
 #include <array>
 

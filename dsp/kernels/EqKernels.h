@@ -3,7 +3,7 @@
 // The EQ's filter run (Kernels::eqFilters), written once over the sample type and included by
 // each path's unit (KernelTable.h). Internal linkage: the AVX2 unit's copies stay its own.
 
-#include "EqBandBank.h"
+#include "stages/EqBandBank.h"
 #include "Lanes.h"
 
 #include <algorithm>

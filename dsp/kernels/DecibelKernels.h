@@ -3,7 +3,7 @@
 // The decibel conversions' one body, included by each path's unit (KernelTable.h). Internal
 // linkage throughout: the AVX2 unit's copies, built for AVX2, stay its own.
 
-#include "Decibels.h"
+#include "maths/Decibels.h"
 
 #include <xsimd/xsimd.hpp>
 

@@ -1,6 +1,6 @@
 #include "SafetyLimiter.h"
 
-#include "DspMath.h"
+#include "maths/DspMath.h"
 
 #include <algorithm>
 #include <cmath>

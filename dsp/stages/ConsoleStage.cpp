@@ -1,5 +1,5 @@
 #include "ConsoleStage.h"
-#include "ConsoleKernels.h"
+#include "kernels/ConsoleKernels.h"
 
 #include <algorithm>
 #include <cmath>

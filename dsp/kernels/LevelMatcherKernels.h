@@ -1,10 +1,10 @@
 #pragma once
 
-// The level matcher's measurement, written once over the sample type and included by the
-// matcher's own unit (its idle glide) and each path's unit (KernelTable.h).
+// The level matcher's measurement (Kernels::levelMeasure), written once over the sample type and
+// included by each path's unit (KernelTable.h).
 
 #include "Lanes.h"
-#include "LevelMatcher.h"
+#include "stages/LevelMatcher.h"
 
 namespace velmor
 {
