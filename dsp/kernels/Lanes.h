@@ -66,21 +66,25 @@ void storeSample (T v, double* const (&buffers)[channels], int c, int i) noexcep
     scatterLanes (v, at, c);
 }
 
-// Lanes from at[0], at[1], … (a plain double is one value): state kept with its lanes side by
-// side loads straight into the sample type, and stores back with storeLanes.
-template <typename T>
-T loadLanes (const double* at) noexcept
+// Lanes from at[0], at[1], … (a plain double or float is one value): state kept with its lanes
+// side by side loads straight into the sample type, and stores back with storeLanes.
+template <typename T, typename E>
+T loadLanes (const E* at) noexcept
 {
-    if constexpr (laneCount<T> == 1)
+    if constexpr (std::is_arithmetic_v<T>)
         return *at;
     else
         return T::load_unaligned (at);
 }
 
-// The lanes to at[0], at[1], … (a plain double is one value).
-inline void storeLanes (double v, double* at) noexcept { *at = v; }
-template <typename A>
-void storeLanes (xsimd::batch<double, A> v, double* at) noexcept
+// The lanes to at[0], at[1], … (a plain double or float is one value).
+template <typename E, typename = std::enable_if_t<std::is_arithmetic_v<E>>>
+void storeLanes (E v, E* at) noexcept
+{
+    *at = v;
+}
+template <typename E, typename A>
+void storeLanes (xsimd::batch<E, A> v, E* at) noexcept
 {
     v.store_unaligned (at);
 }

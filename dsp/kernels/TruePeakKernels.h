@@ -8,6 +8,7 @@
 // its own.
 
 #include "Kernels.h"
+#include "Lanes.h"
 
 #include <xsimd/xsimd.hpp>
 
@@ -23,22 +24,6 @@ template <typename F>
 constexpr int width = 1;
 template <typename A>
 constexpr int width<xsimd::batch<float, A>> = int (xsimd::batch<float, A>::size);
-
-template <typename F>
-F load (const float* p) noexcept
-{
-    if constexpr (std::is_same_v<F, float>)
-        return *p;
-    else
-        return F::load_unaligned (p);
-}
-
-inline void store (float v, float* p) noexcept { *p = v; }
-template <typename A>
-void store (xsimd::batch<float, A> v, float* p) noexcept
-{
-    v.store_unaligned (p);
-}
 
 inline float magnitude (float v) noexcept { return v < 0.0f ? -v : v; }
 // The sign bit masked off (an and with the mask, which two-operand code applies in place).
@@ -94,15 +79,15 @@ void fir (const float* h, int taps, const float* x, float* y, int count) noexcep
         for (int k = 0; k < taps; ++k)
         {
             const F hk (h[k]);
-            a0 = mulAdd<fused> (hk, load<F> (xi + k), a0);
-            a1 = mulAdd<fused> (hk, load<F> (xi + k + w), a1);
-            a2 = mulAdd<fused> (hk, load<F> (xi + k + 2 * w), a2);
-            a3 = mulAdd<fused> (hk, load<F> (xi + k + 3 * w), a3);
+            a0 = mulAdd<fused> (hk, loadLanes<F> (xi + k), a0);
+            a1 = mulAdd<fused> (hk, loadLanes<F> (xi + k + w), a1);
+            a2 = mulAdd<fused> (hk, loadLanes<F> (xi + k + 2 * w), a2);
+            a3 = mulAdd<fused> (hk, loadLanes<F> (xi + k + 3 * w), a3);
         }
-        store (a0, y + i);
-        store (a1, y + i + w);
-        store (a2, y + i + 2 * w);
-        store (a3, y + i + 3 * w);
+        storeLanes (a0, y + i);
+        storeLanes (a1, y + i + w);
+        storeLanes (a2, y + i + 2 * w);
+        storeLanes (a3, y + i + 3 * w);
     }
 }
 
@@ -117,8 +102,8 @@ void fir2 (const float* ha, const float* hb, int taps, const float* x, float* ya
         for (int k = 0; k < taps; ++k)
         {
             const F ka (ha[k]), kb (hb[k]);
-            const F x0 = load<F> (xi + k), x1 = load<F> (xi + k + w);
-            const F x2 = load<F> (xi + k + 2 * w), x3 = load<F> (xi + k + 3 * w);
+            const F x0 = loadLanes<F> (xi + k), x1 = loadLanes<F> (xi + k + w);
+            const F x2 = loadLanes<F> (xi + k + 2 * w), x3 = loadLanes<F> (xi + k + 3 * w);
             a0 = mulAdd<fused> (ka, x0, a0);
             a1 = mulAdd<fused> (ka, x1, a1);
             a2 = mulAdd<fused> (ka, x2, a2);
@@ -128,14 +113,14 @@ void fir2 (const float* ha, const float* hb, int taps, const float* x, float* ya
             b2 = mulAdd<fused> (kb, x2, b2);
             b3 = mulAdd<fused> (kb, x3, b3);
         }
-        store (a0, ya + i);
-        store (a1, ya + i + w);
-        store (a2, ya + i + 2 * w);
-        store (a3, ya + i + 3 * w);
-        store (b0, yb + i);
-        store (b1, yb + i + w);
-        store (b2, yb + i + 2 * w);
-        store (b3, yb + i + 3 * w);
+        storeLanes (a0, ya + i);
+        storeLanes (a1, ya + i + w);
+        storeLanes (a2, ya + i + 2 * w);
+        storeLanes (a3, ya + i + 3 * w);
+        storeLanes (b0, yb + i);
+        storeLanes (b1, yb + i + w);
+        storeLanes (b2, yb + i + 2 * w);
+        storeLanes (b3, yb + i + 3 * w);
     }
 }
 
@@ -145,7 +130,7 @@ void vertexPeaks (const float* s, float* out, int count) noexcept
     const F two (2.0f), eight (8.0f), zero (0.0f);
     for (int k = 0; k < count; k += width<F>)
     {
-        const F x2 = load<F> (s + k - 2), x1 = load<F> (s + k - 1), t = load<F> (s + k);
+        const F x2 = loadLanes<F> (s + k - 2), x1 = loadLanes<F> (s + k - 1), t = loadLanes<F> (s + k);
         const F a1 = magnitude (x1), at = magnitude (t);
         const F e = mulSub<fused> (two, x1, x2) + t;
         const F d = t - x2;
@@ -153,7 +138,7 @@ void vertexPeaks (const float* s, float* out, int count) noexcept
         // A NaN curvature counts as one (its vertex is NaN and loses to |t| below).
         const auto isVertex = (a1 >= magnitude (x2)) && (a1 >= at) && (e != zero);
         // A NaN vertex loses to |t|.
-        store (larger (pick (isVertex, vertex, zero), at), out + k);
+        storeLanes (larger (pick (isVertex, vertex, zero), at), out + k);
     }
 }
 
@@ -162,10 +147,10 @@ void slidingMaxAbs (const float* in, int span, float* out, int count) noexcept
 {
     for (int i = 0; i < count; i += width<F>)
     {
-        F m = magnitude (load<F> (in + i));
+        F m = magnitude (loadLanes<F> (in + i));
         for (int k = 1; k < span; ++k)
-            m = larger (m, magnitude (load<F> (in + i + k)));
-        store (m, out + i);
+            m = larger (m, magnitude (loadLanes<F> (in + i + k)));
+        storeLanes (m, out + i);
     }
 }
 
@@ -189,14 +174,14 @@ void marginPeaks (const float* steps, const float* vertex, const float* margins,
     constexpr int parts = 8 / w;
     F weight[parts];
     for (int j = 0; j < parts; ++j)
-        weight[j] = load<F> (weights + j * w);
+        weight[j] = loadLanes<F> (weights + j * w);
     for (int i = 0; i < count; ++i)
     {
         const F m (margins[i]);
         F c[parts];
         for (int j = 0; j < parts; ++j)
-            c[j] = larger (mulAdd<fused> (m, weight[j], magnitude (load<F> (steps + 8 * i + j * w))),
-                           load<F> (vertex + 8 * i + j * w));
+            c[j] = larger (mulAdd<fused> (m, weight[j], magnitude (loadLanes<F> (steps + 8 * i + j * w))),
+                           loadLanes<F> (vertex + 8 * i + j * w));
         if constexpr (w == 1)
         {
             for (int half = 4; half > 0; half /= 2)
@@ -228,23 +213,23 @@ void interleave (const float* const* rows, int lanes, float* out, int count) noe
         {
             for (; k + 4 <= count; k += 4)
             {
-                const Q a = load<Q> (rows[0] + k), b = load<Q> (rows[1] + k);
-                const Q c = load<Q> (rows[2] + k), d = load<Q> (rows[3] + k);
+                const Q a = loadLanes<Q> (rows[0] + k), b = loadLanes<Q> (rows[1] + k);
+                const Q c = loadLanes<Q> (rows[2] + k), d = loadLanes<Q> (rows[3] + k);
                 const Q acLow = xsimd::zip_lo (a, c), bdLow = xsimd::zip_lo (b, d);
                 const Q acHigh = xsimd::zip_hi (a, c), bdHigh = xsimd::zip_hi (b, d);
-                store (xsimd::zip_lo (acLow, bdLow), out + 4 * k);
-                store (xsimd::zip_hi (acLow, bdLow), out + 4 * k + 4);
-                store (xsimd::zip_lo (acHigh, bdHigh), out + 4 * k + 8);
-                store (xsimd::zip_hi (acHigh, bdHigh), out + 4 * k + 12);
+                storeLanes (xsimd::zip_lo (acLow, bdLow), out + 4 * k);
+                storeLanes (xsimd::zip_hi (acLow, bdLow), out + 4 * k + 4);
+                storeLanes (xsimd::zip_lo (acHigh, bdHigh), out + 4 * k + 8);
+                storeLanes (xsimd::zip_hi (acHigh, bdHigh), out + 4 * k + 12);
             }
         }
         else
         {
             for (; k + 4 <= count; k += 4)
             {
-                const Q a = load<Q> (rows[0] + k), b = load<Q> (rows[1] + k);
-                store (xsimd::zip_lo (a, b), out + 2 * k);
-                store (xsimd::zip_hi (a, b), out + 2 * k + 4);
+                const Q a = loadLanes<Q> (rows[0] + k), b = loadLanes<Q> (rows[1] + k);
+                storeLanes (xsimd::zip_lo (a, b), out + 2 * k);
+                storeLanes (xsimd::zip_hi (a, b), out + 2 * k + 4);
             }
         }
     }
