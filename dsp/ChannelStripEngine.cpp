@@ -140,6 +140,8 @@ void ChannelStripEngine::jumpToTargets() noexcept
     dynBeforeEqActive = params.dyn_before_eq;
     scIntActive = params.comp.scInt;
     routingFade.jumpTo (1.0);
+    heldDrive = driveDb.getValue();
+    drivePhase = 0;
 }
 
 void ChannelStripEngine::process (double* left, double* right, int numSamples) noexcept
@@ -341,7 +343,10 @@ void ChannelStripEngine::runPreLimiter (double* left, double* right, int n) noex
     // Console out, level match at rest, unity output: every step would multiply by exactly 1.
     if (settled && outputSettled && consoleMix.getValue() == 0.0 && ! params.level_match
         && outputGain.getValue() == 1.0 && levelMatcher.skipWhileIdle (n))
+    {
+        advanceDrive (n);
         return;
+    }
 
     if (fadeSettled && consoleMix.getValue() != 0.0)
     {
@@ -350,12 +355,12 @@ void ChannelStripEngine::runPreLimiter (double* left, double* right, int n) noex
         // once a chunk and the stages stay on their block kernels.
         for (int start = 0; start < n;)
         {
-            const int m = driveDb.isSettled() ? n - start : std::min (driveChunk, n - start);
-            for (int i = 0; i < m && ! driveDb.isSettled(); ++i)
-                driveDb.next();
+            // Settled at a chunk's start, the drive holds to the block's end.
+            const int m = drivePhase == 0 && driveDb.isSettled() ? n - start : std::min (driveChunk - drivePhase, n - start);
+            advanceDrive (m);
             for (auto* stage : { &consoleDrive, &consoleBus })
             {
-                const double drive = stage == &consoleDrive ? driveDb.getValue() : 0.0;
+                const double drive = stage == &consoleDrive ? heldDrive : 0.0;
                 stage->processBlock (left + start, m, 0, drive, consoleMix.getValue());
                 stage->processBlock (right + start, m, 1, drive, consoleMix.getValue());
             }
@@ -365,8 +370,7 @@ void ChannelStripEngine::runPreLimiter (double* left, double* right, int n) noex
     else if (fadeSettled)
     {
         // Console out: a gliding drive moves on without touching the signal.
-        for (int i = 0; i < n && ! driveDb.isSettled(); ++i)
-            driveDb.next();
+        advanceDrive (n);
     }
     else
     {
@@ -387,15 +391,15 @@ void ChannelStripEngine::runPreLimiter (double* left, double* right, int n) noex
                 consoleBus.reset();
             }
             consoleMix.next();
-            driveDb.next();
+            advanceDrive (1);
 
             double l = left[i], r = right[i];
             const double mix = consoleMix.getValue();
 
             if (mix != 0.0)
             {
-                l = consoleDrive.processSample (l, 0, driveDb.getValue(), mix);
-                r = consoleDrive.processSample (r, 1, driveDb.getValue(), mix);
+                l = consoleDrive.processSample (l, 0, heldDrive, mix);
+                r = consoleDrive.processSample (r, 1, heldDrive, mix);
             }
 
             l *= routingFade.getValue();
@@ -434,6 +438,26 @@ void ChannelStripEngine::runPreLimiter (double* left, double* right, int n) noex
         left[i] = left[i] * match * outputGains[(size_t) i];
         right[i] = right[i] * match * outputGains[(size_t) i];
     }
+}
+
+void ChannelStripEngine::advanceDrive (int n) noexcept
+{
+    // A chunk takes the glide's value as it starts (before its first sample's step).
+    if (driveDb.isSettled())
+    {
+        if (drivePhase == 0 || drivePhase + n > driveChunk)
+            heldDrive = driveDb.getValue();
+    }
+    else
+    {
+        for (int i = 0, phase = drivePhase; i < n; ++i, phase = phase + 1 == driveChunk ? 0 : phase + 1)
+        {
+            if (phase == 0)
+                heldDrive = driveDb.getValue();
+            driveDb.next();
+        }
+    }
+    drivePhase = (drivePhase + n) % driveChunk;
 }
 
 void ChannelStripEngine::runDryMixes (double* left, double* right, int n, BlockLevels& levels) noexcept

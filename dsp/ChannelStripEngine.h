@@ -63,13 +63,19 @@ private:
     void configureStages (const ChannelStripParams& p) noexcept;
     void resetStages() noexcept;
     void jumpToTargets() noexcept;
+    // Steps the drive glide n samples along the chunk grid, updating the held drive.
+    void advanceDrive (int n) noexcept;
     bool routingPending() const noexcept
     {
         return params.dyn_before_eq != dynBeforeEqActive || params.comp.scInt != scIntActive;
     }
 
-    // Samples over which a gliding drive is held (about 0.7 ms at 48 kHz).
+    // A gliding drive is held over chunks of this many samples (about 0.7 ms at 48 kHz) on a
+    // grid that runs on across blocks, so the console's curve changes once a chunk and how the
+    // host splits its blocks changes nothing.
     static constexpr int driveChunk = 32;
+    int drivePhase = 0;     // where the next sample falls in its chunk
+    double heldDrive = 0.0; // the drive of the current chunk
 
     ProcessingPath path = ProcessingPath::scalar;
     ProcessingPath forcedPath = ProcessingPath::scalar;
