@@ -22,10 +22,10 @@ inline ChannelStripParams allOnSettings()
     p.eq.lmf_gain = -6.0;
     p.eq.hmf_gain = 6.0;
     p.eq.hf_gain = -6.0;
-    p.gate.gate_on = true;
+    p.gate.on = true;
     p.transient.attack = 0.5;
     p.comp.on = true;
-    p.comp.channel = false;  // feedback
+    p.comp.feedForward = false;  // feedback
     p.comp.autoRelease = true;
     p.comp.thresholdDb = -20.0;
     p.console = true;

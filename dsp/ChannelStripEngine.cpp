@@ -1,9 +1,4 @@
 #include "ChannelStripEngine.h"
-#include "Avx2Instances.h"
-#include "DspMath.h"
-#include "Lanes.h"
-
-#include "Smoothing.h"
 
 #include <algorithm>
 #include <type_traits>
@@ -27,10 +22,7 @@ void ChannelStripEngine::prepare (double sr, int blockSize)
         path = bestProcessingPath();
 
     const PrepareSpec spec { sr, maxBlockSize, path };
-    peakScan = pickForPath<PeakScan> (path, &largestMagnitude<double>, &largestMagnitude<StereoLanes>);
-    allFiniteIn = pickForPath<FiniteScan> (path, &allFinite<double>, &allFinite<StereoLanes>);
-    if (path == ProcessingPath::avx2)
-        avx2Scans (peakScan, allFiniteIn);
+    kernels = spec.kernels;
     eqBank.prepare (spec);
     gate.prepare (spec);
     transientShaper.prepare (spec);
@@ -102,21 +94,10 @@ void ChannelStripEngine::configureStages (const ChannelStripParams& p) noexcept
 {
     eqBank.configure (p.eq);
 
-    // Gate and compressor always run switched on; gate_on / comp_on act through their mix ramps.
-    auto gateSettings = p.gate;
-    gateSettings.gate_on = true;
-    gate.configure (gateSettings);
-
+    // The gate and the compressor always run; gate_on and comp_on act through their mix ramps.
+    gate.configure (p.gate);
     transientShaper.configure (p.transient);
-
-    auto compSettings = p.comp;
-    compSettings.on = true;
-    compressor.configure (compSettings);
-
-    consoleDrive.configure ({});
-    consoleBus.configure ({});
-    limiter.configure ({});
-    levelMatcher.configure ({});
+    compressor.configure (p.comp);
 
     if (! sameBits (p.input, inputTargetDb))
     {
@@ -131,7 +112,7 @@ void ChannelStripEngine::configureStages (const ChannelStripParams& p) noexcept
     driveDb.setTarget (p.drive);
     polarityGain.setTarget (p.polarity ? -1.0 : 1.0);
     monoMix.setTarget (onOff (p.mono));
-    gateMix.setTarget (onOff (p.gate.gate_on));
+    gateMix.setTarget (onOff (p.gate.on));
     compMix.setTarget (onOff (p.comp.on));
     bypassMix.setTarget (onOff (p.bypass));
     deltaMix.setTarget (onOff (p.delta));
@@ -159,6 +140,8 @@ void ChannelStripEngine::jumpToTargets() noexcept
     dynBeforeEqActive = params.dyn_before_eq;
     scIntActive = params.comp.scInt;
     routingFade.jumpTo (1.0);
+    heldDrive = driveDb.getValue();
+    drivePhase = 0;
 }
 
 void ChannelStripEngine::process (double* left, double* right, int numSamples) noexcept
@@ -194,13 +177,13 @@ void ChannelStripEngine::process (double* left, double* right, int numSamples) n
     // until the next reset; it is processed as silence instead, but still counted as sound above
     // so the engine does not fall asleep on it.
     for (auto* channel : { left, right })
-        if (! allFiniteIn (channel, n))
+        if (! kernels->allFinite (channel, n))
             for (int i = 0; i < n; ++i)
                 channel[i] = std::isfinite (channel[i]) ? channel[i] : 0.0;
     std::copy_n (left, n, dryL);
     std::copy_n (right, n, dryR);
-    levels.inPeakL = peakScan (left, n);
-    levels.inPeakR = peakScan (right, n);
+    levels.inPeakL = kernels->largestMagnitude (left, n);
+    levels.inPeakR = kernels->largestMagnitude (right, n);
 
     const auto applyInput = [&left, &right] (int i, double gain, double mono) {
         const double l = gain * left[i];
@@ -264,7 +247,7 @@ void ChannelStripEngine::runDynamics (double* left, double* right, const double*
 {
     // Nothing in a stage reads a later one, so each runs over the whole block in turn (the same
     // operations per sample as one sample through all three).
-    const bool gateOn = params.gate.gate_on;
+    const bool gateOn = params.gate.on;
     const bool compOn = params.comp.on;
     bool gateRan = false, compRan = false;
     double lowestGate = 0.0, lowestComp = 0.0;
@@ -277,8 +260,8 @@ void ChannelStripEngine::runDynamics (double* left, double* right, const double*
         for (int i = 0; i < n; ++i)
         {
             const double gl = left[i] * gateGains[(size_t) i], gr = right[i] * gateGains[(size_t) i];
-            left[i] += (gl - left[i]) * 1.0;
-            right[i] += (gr - right[i]) * 1.0;
+            left[i] += gl - left[i];
+            right[i] += gr - right[i];
         }
     }
     else if (gateMix.getValue() > 0.0 || gateOn)
@@ -353,56 +336,70 @@ void ChannelStripEngine::runPreLimiter (double* left, double* right, int n) noex
     // The console and the routing fade at their targets stay there: the block skips them. The
     // output gain only scales the end result, so it may move without taking them along.
     routingFade.setTarget (routingPending() ? 0.0 : 1.0);
-    const bool settled = driveDb.isSettled() && consoleMix.isSettled() && routingFade.isSettled() && ! routingPending();
+    const bool fadeSettled = consoleMix.isSettled() && routingFade.isSettled() && ! routingPending();
+    const bool settled = fadeSettled && driveDb.isSettled();
     const bool outputSettled = outputGain.isSettled();
 
     // Console out, level match at rest, unity output: every step would multiply by exactly 1.
     if (settled && outputSettled && consoleMix.getValue() == 0.0 && ! params.level_match
         && outputGain.getValue() == 1.0 && levelMatcher.skipWhileIdle (n))
-        return;
-
-    if (settled && consoleMix.getValue() != 0.0)
     {
-        // Drive and mix held, the fade at exactly 1: each console stage over the block.
-        for (auto* stage : { &consoleDrive, &consoleBus })
+        advanceDrive (n);
+        return;
+    }
+
+    if (fadeSettled && consoleMix.getValue() != 0.0)
+    {
+        // Mix held, the fade at exactly 1: each console stage over the block. A gliding drive
+        // holds, chunk by chunk, the glide's value at the chunk's end, so the curve is derived
+        // once a chunk and the stages stay on their block kernels.
+        for (int start = 0; start < n;)
         {
-            const double drive = stage == &consoleDrive ? driveDb.getValue() : 0.0;
-            stage->processBlock (left, n, 0, drive, consoleMix.getValue());
-            stage->processBlock (right, n, 1, drive, consoleMix.getValue());
+            // Settled at a chunk's start, the drive holds to the block's end.
+            const int m = drivePhase == 0 && driveDb.isSettled() ? n - start : std::min (driveChunk - drivePhase, n - start);
+            advanceDrive (m);
+            for (auto* stage : { &consoleDrive, &consoleBus })
+            {
+                const double drive = stage == &consoleDrive ? heldDrive : 0.0;
+                stage->processBlock (left + start, m, 0, drive, consoleMix.getValue());
+                stage->processBlock (right + start, m, 1, drive, consoleMix.getValue());
+            }
+            start += m;
         }
     }
-    // Settled with the console out, each sample would only be multiplied by a fade of exactly 1.
-    else if (! settled)
+    else if (fadeSettled)
+    {
+        // Console out: a gliding drive moves on without touching the signal.
+        advanceDrive (n);
+    }
+    else
     {
         for (int i = 0; i < n; ++i)
         {
-            if (! settled)
+            routingFade.setTarget (routingPending() ? 0.0 : 1.0);
+            routingFade.next();
+            if (routingPending() && routingFade.getValue() == 0.0)
             {
-                routingFade.setTarget (routingPending() ? 0.0 : 1.0);
-                routingFade.next();
-                if (routingPending() && routingFade.getValue() == 0.0)
-                {
-                    // Takes effect from the next block: this block's EQ and dynamics already ran.
-                    dynBeforeEqActive = params.dyn_before_eq;
-                    scIntActive = params.comp.scInt;
-                }
-
-                if (consoleMix.getValue() == 0.0 && params.console)
-                {
-                    consoleDrive.reset();
-                    consoleBus.reset();
-                }
-                consoleMix.next();
-                driveDb.next();
+                // Takes effect from the next block: this block's EQ and dynamics already ran.
+                dynBeforeEqActive = params.dyn_before_eq;
+                scIntActive = params.comp.scInt;
             }
+
+            if (consoleMix.getValue() == 0.0 && params.console)
+            {
+                consoleDrive.reset();
+                consoleBus.reset();
+            }
+            consoleMix.next();
+            advanceDrive (1);
 
             double l = left[i], r = right[i];
             const double mix = consoleMix.getValue();
 
             if (mix != 0.0)
             {
-                l = consoleDrive.processSample (l, 0, driveDb.getValue(), mix);
-                r = consoleDrive.processSample (r, 1, driveDb.getValue(), mix);
+                l = consoleDrive.processSample (l, 0, heldDrive, mix);
+                r = consoleDrive.processSample (r, 1, heldDrive, mix);
             }
 
             l *= routingFade.getValue();
@@ -419,8 +416,9 @@ void ChannelStripEngine::runPreLimiter (double* left, double* right, int n) noex
         }
     }
 
-    // The level match measures what the console made of the block; its gain and the output
-    // gain then apply in the order the two multiplications always had.
+    // The level match measures what the console made of the block; then each sample is
+    // multiplied by its match gain and then by the output gain, in that order whether the output
+    // gain moves or not, so both forms round alike.
     levelMatcher.processBlock (dryL, dryR, left, right, n, params.level_match, matchGains.data());
     if (outputSettled)
     {
@@ -440,6 +438,26 @@ void ChannelStripEngine::runPreLimiter (double* left, double* right, int n) noex
         left[i] = left[i] * match * outputGains[(size_t) i];
         right[i] = right[i] * match * outputGains[(size_t) i];
     }
+}
+
+void ChannelStripEngine::advanceDrive (int n) noexcept
+{
+    // A chunk takes the glide's value as it starts (before its first sample's step).
+    if (driveDb.isSettled())
+    {
+        if (drivePhase == 0 || drivePhase + n > driveChunk)
+            heldDrive = driveDb.getValue();
+    }
+    else
+    {
+        for (int i = 0, phase = drivePhase; i < n; ++i, phase = phase + 1 == driveChunk ? 0 : phase + 1)
+        {
+            if (phase == 0)
+                heldDrive = driveDb.getValue();
+            driveDb.next();
+        }
+    }
+    drivePhase = (drivePhase + n) % driveChunk;
 }
 
 void ChannelStripEngine::runDryMixes (double* left, double* right, int n, BlockLevels& levels) noexcept
@@ -467,8 +485,8 @@ void ChannelStripEngine::runDryMixes (double* left, double* right, int n, BlockL
         for (int i = 0; i < n; ++i)
             mix (i, deltaMix.next(), bypassMix.next());
     }
-    levels.outPeakL = peakScan (left, n);
-    levels.outPeakR = peakScan (right, n);
+    levels.outPeakL = kernels->largestMagnitude (left, n);
+    levels.outPeakR = kernels->largestMagnitude (right, n);
 
     // The newest latency samples become the next block's history.
     const auto latency = dryBufL.size() - (size_t) maxBlockSize;

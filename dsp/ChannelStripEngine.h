@@ -1,16 +1,16 @@
 #pragma once
 
 #include "ChannelStripParams.h"
-#include "Compressor.h"
-#include "ConsoleStage.h"
-#include "EqBandBank.h"
-#include "Gate.h"
-#include "LevelMatcher.h"
+#include "stages/Compressor.h"
+#include "stages/ConsoleStage.h"
+#include "stages/EqBandBank.h"
+#include "stages/Gate.h"
+#include "stages/LevelMatcher.h"
 #include "MeterFeed.h"
-#include "ProcessingPath.h"
-#include "SafetyLimiter.h"
-#include "Smoothing.h"
-#include "TransientShaper.h"
+#include "kernels/ProcessingPath.h"
+#include "stages/SafetyLimiter.h"
+#include "maths/Smoothing.h"
+#include "stages/TransientShaper.h"
 
 #include <cstdint>
 #include <vector>
@@ -23,9 +23,9 @@ namespace velmor
 //
 // Every stage has the same lifecycle (PrepareSpec.h), always driven in this order:
 //   prepare()        every stage prepare (spec), then every stage reset();
-//   setParameters()  every stage configure (its settings); the first snapshot after prepare or
+//   setParameters()  every stage with settings configure (them); the first snapshot after prepare or
 //                    reset also resets the EQ and sets every glide and ramp to its target;
-//   reset()          every stage configure (the stored snapshot), every stage reset(), then the
+//   reset()          those stages configure (the stored snapshot), every stage reset(), then the
 //                    glides and ramps to their targets.
 class ChannelStripEngine
 {
@@ -46,7 +46,6 @@ public:
     int getMaxBlockSize() const noexcept { return maxBlockSize; }
     double getSampleRate() const noexcept { return sampleRate; }
     bool isAsleep() const noexcept { return asleep; }
-    const ChannelStripParams& getParams() const noexcept { return params; }
 
 private:
     struct BlockLevels
@@ -64,10 +63,19 @@ private:
     void configureStages (const ChannelStripParams& p) noexcept;
     void resetStages() noexcept;
     void jumpToTargets() noexcept;
+    // Steps the drive glide n samples along the chunk grid, updating the held drive.
+    void advanceDrive (int n) noexcept;
     bool routingPending() const noexcept
     {
         return params.dyn_before_eq != dynBeforeEqActive || params.comp.scInt != scIntActive;
     }
+
+    // A gliding drive is held over chunks of this many samples (about 0.7 ms at 48 kHz) on a
+    // grid that runs on across blocks, so the console's curve changes once a chunk and how the
+    // host splits its blocks changes nothing.
+    static constexpr int driveChunk = 32;
+    int drivePhase = 0;     // where the next sample falls in its chunk
+    double heldDrive = 0.0; // the drive of the current chunk
 
     ProcessingPath path = ProcessingPath::scalar;
     ProcessingPath forcedPath = ProcessingPath::scalar;
@@ -97,10 +105,7 @@ private:
     SafetyLimiter limiter;
     LevelMatcher levelMatcher;
 
-    using PeakScan = double (*) (const double*, int) noexcept;
-    using FiniteScan = bool (*) (const double*, int) noexcept;
-    PeakScan peakScan = nullptr;
-    FiniteScan allFiniteIn = nullptr;
+    const Kernels* kernels = &kernelsFor (ProcessingPath::scalar);
 
     std::vector<double> keyL, keyR;
     // The dry input, latency samples of history first and the block after them: the dry sample

@@ -1,8 +1,9 @@
 #pragma once
 
 // One converted snapshot of every parameter, handed to the engine once per host block.
-// Top-level, EQ and gate fields carry their parameter IDs; the transient and compressor
-// groups use the names their stages work with.
+// Top-level and EQ fields carry their parameter IDs (the EQ maps them to bands itself); the
+// gate, transient and compressor groups use the names their stages work with, units in the
+// name where a value has one.
 
 #include <cstdint>
 #include <cstring>
@@ -34,12 +35,12 @@ struct EqSettings
 
 struct GateSettings
 {
-    bool gate_on = false;
-    double gate_thresh = -20.0;   // dBFS
-    double gate_range = 40.0;     // dB
-    double gate_release = 100.0;  // ms
-    double gate_hyst = 0.0;       // dB
-    bool gate_fast = false;
+    bool on = false;
+    double thresholdDb = -20.0;  // dBFS
+    double rangeDb = 40.0;
+    double releaseMs = 100.0;
+    double hysteresisDb = 0.0;
+    bool fast = false;
 };
 
 struct TransientSettings
@@ -54,7 +55,7 @@ struct TransientSettings
 struct CompressorSettings
 {
     bool on = false;
-    bool channel = false;  // true: feed-forward, false: feedback
+    bool feedForward = false;  // else feedback
     bool autoRelease = false;
     bool slowAttack = false;
     bool autoMakeup = false;

@@ -44,12 +44,12 @@
     X (dyn_before_eq, "Dynamics Before EQ", toggle (false),                                              dyn_before_eq,        on,       sound     ) \
     X (sc_int,        "SC Int",             toggle (false),                                              comp.scInt,           on,       sound     ) \
                                                                                                                                                      \
-    X (gate_on,       "Gate On",            toggle (false),                                              gate.gate_on,         on,       sound     ) \
-    X (gate_thresh,   "Gate Threshold",     linear (-60.0f, 0.0f, -40.0f, formatDecibels),               gate.gate_thresh,     plain,    sound     ) \
-    X (gate_range,    "Gate Range",         linear (0.0f, 60.0f, 40.0f, formatDecibels),                 gate.gate_range,      plain,    sound     ) \
-    X (gate_release,  "Gate Release",       logarithmic (100.0f, 4000.0f, 100.0f, formatTime),           gate.gate_release,    plain,    sound     ) \
-    X (gate_hyst,     "Gate Hysteresis",    linear (0.0f, 12.0f, 3.0f, formatDecibels),                  gate.gate_hyst,       plain,    sound     ) \
-    X (gate_fast,     "Gate Fast",          toggle (false),                                              gate.gate_fast,       on,       sound     ) \
+    X (gate_on,       "Gate On",            toggle (false),                                              gate.on,              on,       sound     ) \
+    X (gate_thresh,   "Gate Threshold",     linear (-60.0f, 0.0f, -40.0f, formatDecibels),               gate.thresholdDb,     plain,    sound     ) \
+    X (gate_range,    "Gate Range",         linear (0.0f, 60.0f, 40.0f, formatDecibels),                 gate.rangeDb,         plain,    sound     ) \
+    X (gate_release,  "Gate Release",       logarithmic (100.0f, 4000.0f, 100.0f, formatTime),           gate.releaseMs,       plain,    sound     ) \
+    X (gate_hyst,     "Gate Hysteresis",    linear (0.0f, 12.0f, 3.0f, formatDecibels),                  gate.hysteresisDb,    plain,    sound     ) \
+    X (gate_fast,     "Gate Fast",          toggle (false),                                              gate.fast,            on,       sound     ) \
                                                                                                                                                      \
     X (tr_attack,     "Attack",             linear (-100.0f, 100.0f, 0.0f, formatSignedPercent),         transient.attack,     percent,  sound     ) \
     X (tr_sustain,    "Sustain",            linear (-100.0f, 100.0f, 0.0f, formatSignedPercent),         transient.sustain,    percent,  sound     ) \
@@ -58,7 +58,7 @@
     X (tr_det_lp,     "Detect LP",          logarithmic (20.0f, 20000.0f, 20000.0f, formatFrequency),    transient.detectLpHz, plain,    sound     ) \
                                                                                                                                                      \
     X (comp_on,       "Comp On",            toggle (false),                                              comp.on,              on,       sound     ) \
-    X (comp_channel,  "Comp Channel",       toggle (false),                                              comp.channel,         on,       sound     ) \
+    X (comp_channel,  "Comp Channel",       toggle (false),                                              comp.feedForward,     on,       sound     ) \
     X (comp_ratio,    "Comp Ratio",         logarithmic (1.0f, 100.0f, 4.0f, formatRatio),               comp.ratio,           plain,    sound     ) \
     X (comp_thresh,   "Comp Threshold",     linear (-50.0f, 0.0f, 0.0f, formatDecibels),                 comp.thresholdDb,     plain,    sound     ) \
     X (comp_release,  "Comp Release",       logarithmic (100.0f, 4000.0f, 100.0f, formatTime),           comp.releaseMs,       plain,    sound     ) \

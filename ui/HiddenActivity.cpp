@@ -27,7 +27,7 @@ bool isActive (size_t index, const velmor::ChannelStripParams& p)
 {
     switch (index)
     {
-        case 0:  return p.gate.gate_on;
+        case 0:  return p.gate.on;
         case 1:  return p.eq.lpf > 0.0;
         case 2:  return p.eq.hmf_gain != 0.0;
         case 3:  return p.eq.lmf_gain != 0.0;
@@ -38,7 +38,7 @@ bool isActive (size_t index, const velmor::ChannelStripParams& p)
         case 8:  return p.comp.mix < 1.0;
         case 9:  return p.comp.hpscHz > 0.0;
         case 10: return p.comp.link < 1.0;
-        case 11: return p.comp.channel;
+        case 11: return p.comp.feedForward;
         case 12: return ! (p.transient.detectHpHz == 20.0 && p.transient.detectLpHz == 20000.0);
         default: return false;
     }

@@ -1,16 +1,16 @@
-# The AVX2 unit (dsp/Avx2Instances.cpp) may define a function the linker merges with another unit's
+# The AVX2 unit (dsp/kernels/KernelsAvx2.cpp) may define a function the linker merges with another unit's
 # copy (an inline or template function both use) only if neither is compiled for AVX: otherwise
 # baseline code could end up calling the AVX copy. Lists the merge-able (weak) definitions of the
 # AVX2 unit and of every other object or archive given (the engine's, or everything the plug-in's
 # final link takes), and fails on any they share. AVX_UNIT names the AVX2 unit's object (a regular
-# expression; Avx2Instances by default).
+# expression; KernelsAvx2 by default).
 #   cmake -DOBJECTS=a.o|b.o|lib.a|… -DNM=nm [-DAVX_UNIT=regex] -P Avx2UnitSharesNoFunction.cmake
 
 cmake_minimum_required (VERSION 3.16)
 
 string (REPLACE "|" ";" objects "${OBJECTS}")
 if (NOT AVX_UNIT)
-    set (AVX_UNIT "Avx2Instances")
+    set (AVX_UNIT "KernelsAvx2")
 endif ()
 
 function (weak_definitions file out)

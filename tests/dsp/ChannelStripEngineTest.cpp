@@ -61,6 +61,46 @@ TEST (EngineLifecycle, APrepareAtANewRateAndResetMatchAFreshEngineBitForBit)
     }
 }
 
+TEST (EngineFrame, AGlidingDriveGivesTheSameOutputHoweverTheBlocksAreSplit)
+{
+    // The drive jumps at a fixed sample and glides for a while; the console holds it per chunk,
+    // and those chunks must not depend on where the host's blocks begin. Console toggled too, so
+    // the per-sample form takes part.
+    const auto render = [] (const std::vector<int>& sizes) {
+        ChannelStripEngine engine;
+        engine.prepare (48000.0, 512);
+        auto p = bench::allOnSettings();
+        engine.setParameters (p);
+        engine.reset();
+        auto l = noise (24000, 0.5, 21), r = noise (24000, 0.5, 22);
+        for (int start = 0, k = 0; start < 24000; ++k)
+        {
+            const int n = std::min (sizes[(size_t) k % sizes.size()], 24000 - start);
+            // Changes land on samples every split has a block boundary at.
+            if (start == 4096)
+                p.drive = 3.0;
+            if (start == 12288)
+                p.console = false;
+            if (start == 14336)
+                p.drive = 33.0;
+            if (start == 16384)
+                p.console = true;
+            engine.setParameters (p);
+            engine.process (l.data() + start, r.data() + start, n);
+            start += n;
+        }
+        l.insert (l.end(), r.begin(), r.end());
+        return l;
+    };
+    const auto reference = render ({ 512 });
+    for (const auto& sizes : { std::vector<int> { 64 }, std::vector<int> { 256, 128, 64, 32, 16, 8, 4, 2, 1, 1 } })
+    {
+        const auto split = render (sizes);
+        for (size_t i = 0; i < reference.size(); ++i)
+            ASSERT_EQ (split[i], reference[i]) << "sample " << i << " with blocks of " << sizes.size() << " sizes";
+    }
+}
+
 TEST (EngineFrame, DefaultsPassAudioBitIdenticalDelayedByTheLatency)
 {
     EngineRig rig;

@@ -1,4 +1,4 @@
-#include "Compressor.h"
+#include "stages/Compressor.h"
 #include "DspTestUtils.h"
 
 #include <gtest/gtest.h>
@@ -99,7 +99,7 @@ TEST (CompressorCurve, DerivedTimesTopologyAndRatioCap)
 {
     auto s = settings (-20.0, 250.0);
     s.releaseMs = 333.0;
-    s.channel = true;
+    s.feedForward = true;
     auto curve = deriveCompressorCurve (s);
     EXPECT_EQ (curve.ratio, 100.0);
     EXPECT_EQ (kneeGainDb (curve, 0.0), kneeGainDb (deriveCompressorCurve (settings (-20.0, 100.0)), 0.0));
@@ -111,7 +111,7 @@ TEST (CompressorCurve, DerivedTimesTopologyAndRatioCap)
 
     s.slowAttack = true;
     s.autoRelease = true;
-    s.channel = false;
+    s.feedForward = false;
     curve = deriveCompressorCurve (s);
     EXPECT_EQ (curve.attackMs, 255.0);
     EXPECT_EQ (curve.releaseMs, 150.0);
@@ -153,7 +153,7 @@ TEST (Compressor, SineSettlesAtMinus15InBothTopologies)
     for (const Case& tc : { Case { false, 60.0, 68.0 }, Case { true, 134.0, 144.0 } })
     {
         auto s = settings (-20.0, 4.0);
-        s.channel = tc.feedForward;
+        s.feedForward = tc.feedForward;
         auto c = prepared (s);
         const auto gr = sineGainTrack (c, 3 * (int) fs);
 
@@ -191,9 +191,9 @@ TEST (Compressor, AppliesTheGainToTheAudio)
 TEST (Compressor, EqualisedKeyForcesFeedForward)
 {
     auto ff = settings (-20.0, 4.0);
-    ff.channel = true;
+    ff.feedForward = true;
     auto keyed = settings (-20.0, 4.0);
-    keyed.channel = false;
+    keyed.feedForward = false;
     keyed.scInt = true;
     auto feedback = settings (-20.0, 4.0);
 
@@ -216,7 +216,7 @@ TEST (Compressor, EqualisedKeyForcesFeedForward)
 TEST (Compressor, KeyInputDrivesTheDetectorOnlyWithScInt)
 {
     auto s = settings (-20.0, 4.0);
-    s.channel = true;
+    s.feedForward = true;
     s.scInt = true;
     auto c = prepared (s);
     // Quiet audio, loud key: compressed by the key.
@@ -245,7 +245,7 @@ TEST (Compressor, SidechainHighPassIgnoresLowTones)
     for (double hz : { 0.0, 20.0, 500.0 })
     {
         auto s = settings (-20.0, 4.0);
-        s.channel = true;
+        s.feedForward = true;
         s.hpscHz = hz;
         auto c = prepared (s);
         double gr = 0.0;
@@ -272,7 +272,7 @@ TEST (Compressor, LinkSharesOrSeparatesTheChannelGains)
     for (const Case& tc : { Case { 1.0, -100.0, 0.0 }, Case { 0.0, 0.0, 0.0 }, Case { 0.5, -14.0, -1.0 } })
     {
         auto s = settings (-20.0, 4.0);
-        s.channel = true;
+        s.feedForward = true;
         s.link = tc.link;
         auto c = prepared (s);
         const auto x = sine (1000.0, 1.0, fs, (int) fs);
@@ -315,7 +315,7 @@ TEST (Compressor, MixZeroPassesTheInputButStillMeters)
 TEST (Compressor, MixAndMakeupGlideOver20ms)
 {
     auto s = settings (-40.0, 4.0);
-    s.channel = true;
+    s.feedForward = true;
     s.mix = 0.0;
     auto c = prepared (s);
     s.autoMakeup = true;  // +14.4 dB
@@ -338,7 +338,7 @@ TEST (Compressor, MixAndMakeupGlideOver20ms)
 TEST (Compressor, SilenceReleasesWithTheReleaseTime)
 {
     auto s = settings (-20.0, 4.0);
-    s.channel = true;
+    s.feedForward = true;
     s.releaseMs = 100.0;
     auto c = prepared (s);
     ASSERT_LT (sineGainTrack (c, (int) fs).back(), -14.5);
@@ -365,7 +365,7 @@ TEST (Compressor, SilenceReleasesWithTheReleaseTime)
 TEST (Compressor, AutoReleaseAveragesFastAndSlowEnvelopes)
 {
     auto s = settings (-20.0, 4.0);
-    s.channel = true;
+    s.feedForward = true;
     s.autoRelease = true;
     s.releaseMs = 30.0;
     auto a = prepared (s);
@@ -384,7 +384,7 @@ TEST (Compressor, AutoReleaseAveragesFastAndSlowEnvelopes)
 TEST (Compressor, TogglingAutoReleaseKeepsTheGainInUse)
 {
     auto s = settings (-20.0, 4.0);
-    s.channel = true;
+    s.feedForward = true;
     auto c = prepared (s);
     const double before = sineGainTrack (c, 96000).back();
     ASSERT_LT (before, -14.5);
@@ -462,7 +462,7 @@ TEST (CompressorInEngine, SwitchOnFadesInOver5msFromAResetCompressor)
     auto r = l;
     const auto published = runBlocks (rig, l, r, [&] (int block, ChannelStripParams& p) {
         setCompressor (p, -40.0, 4.0);
-        p.comp.channel = true;
+        p.comp.feedForward = true;
         p.comp.autoMakeup = true;
         p.comp.on = block < loudBlocks || block >= switchBlock;
     });
@@ -533,7 +533,7 @@ TEST (CompressorInEngine, InternalSidechainHearsTheEqButTheAudioDoesNot)
         EngineRig rig (fs, 64);
         rig.params.eq.hf_gain = 15.0;
         setCompressor (rig.params, -36.0, 10.0);
-        rig.params.comp.channel = true;
+        rig.params.comp.feedForward = true;
         rig.params.comp.on = compOn;
         rig.params.comp.scInt = scInt;
         // Start in that routing rather than fading over to it.

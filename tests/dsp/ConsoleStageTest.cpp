@@ -1,4 +1,4 @@
-#include "ConsoleStage.h"
+#include "stages/ConsoleStage.h"
 #include "DspTestUtils.h"
 
 #include <gtest/gtest.h>

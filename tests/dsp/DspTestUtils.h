@@ -3,7 +3,7 @@
 // Small shared helpers for the engine tests: signals, levels, and an engine prepared at 48 kHz.
 
 #include "ChannelStripEngine.h"
-#include "DspMath.h"
+#include "maths/DspMath.h"
 
 #include <cmath>
 #include <random>

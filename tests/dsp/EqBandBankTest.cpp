@@ -1,5 +1,5 @@
 #include "DspTestUtils.h"
-#include "EqBandBank.h"
+#include "stages/EqBandBank.h"
 
 #include <gtest/gtest.h>
 
@@ -185,7 +185,7 @@ TEST (EqBandBank, GainStepGlidesInControlPeriodsAndSnapsExactly)
         const auto& slot = rig.bank.getSlot (3);
         ASSERT_TRUE (slot.newFilter.valid) << period;
         EXPECT_EQ (slot.designedGainDb, slot.gainDb);
-        EXPECT_EQ (slot.xfade, 0.0);
+        EXPECT_EQ (slot.xfade.getValue(), 0.0);
         if (period < snapPeriod)
         {
             EXPECT_NEAR (6.0 - slot.gainDb, 6.0 * std::pow (k, period), 1e-9) << period;
@@ -205,7 +205,7 @@ TEST (EqBandBank, ResetPlacesBandsAtTheirTargetsWithoutGlideOrCrossfade)
     s.hpf = 100.0;
     s.lmf_gain = 6.0;
     BankRig rig (s);
-    EXPECT_EQ (rig.bank.getSlot (0).xfade, 0.0);
+    EXPECT_EQ (rig.bank.getSlot (0).xfade.getValue(), 0.0);
     EXPECT_EQ (rig.bank.getSlot (3).gainDb, 6.0);
 
     // From the first sample the output is the settled design, sample for sample.
@@ -242,7 +242,7 @@ TEST (EqBandBank, HighPassFadesInAndOutOver10ms)
 
     rig.settings.hpf = 100.0;
     rig.runMono (y, on, off - on);
-    EXPECT_EQ (rig.bank.getSlot (0).xfade, 0.0);
+    EXPECT_EQ (rig.bank.getSlot (0).xfade.getValue(), 0.0);
     rig.settings.hpf = 0.0;
     rig.runMono (y, off, y.size() - off);
 
@@ -283,9 +283,9 @@ TEST (EqBandBank, LfBellSwitchCrossfadesWithValuesJumping)
     const auto& slot = rig.bank.getSlot (2);
     EXPECT_EQ (slot.type, EqBandType::Bell);
     EXPECT_EQ (slot.gainDb, 9.0);  // jumps: the crossfade hides the change
-    EXPECT_GT (slot.xfade, 0.0);
+    EXPECT_GT (slot.xfade.getValue(), 0.0);
     rig.runMono (y, at + 64);
-    EXPECT_EQ (slot.xfade, 0.0);
+    EXPECT_EQ (slot.xfade.getValue(), 0.0);
     EXPECT_FALSE (slot.oldFilter.valid);
 
     const auto shelf = runCascade (settledDesign (mapEqBands (s, fs48)[2], fs48), x);
@@ -312,7 +312,7 @@ TEST (EqBandBank, EqOffGlidesGainsDownThenDropsThemAndFadesFiltersOut)
     const auto& lmf = rig.bank.getSlot (3);
     EXPECT_FALSE (hpf.newFilter.valid);
     EXPECT_TRUE (hpf.oldFilter.valid);
-    EXPECT_GT (hpf.xfade, 0.0);
+    EXPECT_GT (hpf.xfade.getValue(), 0.0);
     EXPECT_EQ (lmf.targetGainDb, 0.0);
     EXPECT_EQ (lmf.targetLogFreq, std::log (700.0));
     EXPECT_GT (lmf.gainDb, 5.0);
@@ -331,7 +331,7 @@ TEST (EqBandBank, EqOffGlidesGainsDownThenDropsThemAndFadesFiltersOut)
     rig.settings.eq_on = true;
     rig.runMono (x, 28800, 16);
     EXPECT_TRUE (hpf.newFilter.valid);
-    EXPECT_GT (hpf.xfade, 0.0);
+    EXPECT_GT (hpf.xfade.getValue(), 0.0);
     EXPECT_GT (lmf.gainDb, 0.0);
     EXPECT_LT (lmf.gainDb, 0.2);
     EXPECT_EQ (lmf.targetLogFreq, std::log (2000.0));
@@ -350,7 +350,7 @@ TEST (EqBandBank, FrequencySweepNeverCrossfades)
     {
         rig.settings.lmf_freq = 200.0 * std::pow (2500.0 / 200.0, block / 400.0 > 1.0 ? 1.0 : block / 400.0);
         rig.runMono (x, (size_t) block * 64, 64);
-        ASSERT_EQ (slot.xfade, 0.0) << block;
+        ASSERT_EQ (slot.xfade.getValue(), 0.0) << block;
         ASSERT_FALSE (slot.oldFilter.valid) << block;
         EXPECT_EQ (slot.designedLogFreq, slot.logFreq);
         if (slot.designedLogFreq != lastDesigned)
@@ -383,7 +383,7 @@ TEST (EqBandBank, SecondTopologyChangeWithin10msWaitsForTheCrossfade)
     // The update of the first block that starts after the fade has ended applies the change.
     rig.runMono (x, 1536, 64);
     EXPECT_EQ (slot.type, EqBandType::HighShelf);
-    EXPECT_GT (slot.xfade, 0.0);
+    EXPECT_GT (slot.xfade.getValue(), 0.0);
 }
 
 TEST (EqBandBank, NonFiniteSamplesComeOutAsZeroAndEveryFilterRestarts)

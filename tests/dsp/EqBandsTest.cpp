@@ -1,5 +1,5 @@
-#include "DspMath.h"
-#include "EqBands.h"
+#include "maths/DspMath.h"
+#include "stages/EqBands.h"
 
 #include <gtest/gtest.h>
 

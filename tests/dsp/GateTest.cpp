@@ -1,5 +1,5 @@
 #include "DspTestUtils.h"
-#include "Gate.h"
+#include "stages/Gate.h"
 
 #include <gtest/gtest.h>
 
@@ -18,10 +18,10 @@ constexpr double fs = 48000.0;
 GateSettings gateSettings (double thresholdDb, double rangeDb = 40.0, double hystDb = 0.0)
 {
     GateSettings s;
-    s.gate_on = true;
-    s.gate_thresh = thresholdDb;
-    s.gate_range = rangeDb;
-    s.gate_hyst = hystDb;
+    s.on = true;
+    s.thresholdDb = thresholdDb;
+    s.rangeDb = rangeDb;
+    s.hysteresisDb = hystDb;
     return s;
 }
 
@@ -157,8 +157,8 @@ TEST (Gate, OpeningAndClosingTimeConstants)
     for (const Case& c : { Case { false, 0.75, 100.0 }, Case { true, 0.12, 1000.0 } })
     {
         auto s = gateSettings (-20.0, 40.0);
-        s.gate_fast = c.fast;
-        s.gate_release = c.releaseMs;
+        s.fast = c.fast;
+        s.releaseMs = c.releaseMs;
         auto g = preparedGate (s);
 
         // Opening from fully closed: -40·e^(-t/τ).
@@ -234,8 +234,8 @@ TEST (GateInEngine, FadesInAndOutOver5ms)
     const double level = 0.001;
     std::vector<double> l ((size_t) n, level), r = l;
     runBlocks (rig, l, r, [] (int block, ChannelStripParams& p) {
-        p.gate.gate_on = block >= 50 && block < 100;
-        p.gate.gate_range = 40.0;
+        p.gate.on = block >= 50 && block < 100;
+        p.gate.rangeDb = 40.0;
     });
     const size_t lat = (size_t) rig.latency();
     auto ratio = [&] (size_t i) { return l[lat + i] / level; };
@@ -257,7 +257,7 @@ TEST (GateInEngine, SwitchInStartsClosedButATurnaroundKeepsItOpen)
     const auto in = l;
     const auto published = runBlocks (rig, l, r, [] (int block, ChannelStripParams& p) {
         // on at 100, off for 2 ms at 200 (turned around), off for 20 ms at 300 (fully out), on at 320.
-        p.gate.gate_on = block >= 100 && ! (block >= 200 && block < 202) && ! (block >= 300 && block < 320);
+        p.gate.on = block >= 100 && ! (block >= 200 && block < 202) && ! (block >= 300 && block < 320);
     });
 
     EXPECT_EQ (published[99], 0.0f);  // not running
@@ -292,10 +292,10 @@ TEST (GateInEngine, PublishesTheStagesLowestGainPerBlock)
             l[i] *= 0.001;
     const auto inL = l, inR = r;
     auto setup = [] (int, ChannelStripParams& p) {
-        p.gate.gate_on = true;
-        p.gate.gate_range = 25.0;
-        p.gate.gate_release = 100.0;
-        p.gate.gate_thresh = -30.0;
+        p.gate.on = true;
+        p.gate.rangeDb = 25.0;
+        p.gate.releaseMs = 100.0;
+        p.gate.thresholdDb = -30.0;
     };
     const auto published = runBlocks (rig, l, r, setup);
 

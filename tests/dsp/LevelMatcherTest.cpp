@@ -1,5 +1,5 @@
 #include "DspTestUtils.h"
-#include "LevelMatcher.h"
+#include "stages/LevelMatcher.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "DspMath.h"
-#include "MatchedFilters.h"
+#include "maths/DspMath.h"
+#include "filters/MatchedFilters.h"
 
 #include <gtest/gtest.h>
 

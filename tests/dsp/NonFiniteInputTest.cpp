@@ -25,8 +25,8 @@ ChannelStripParams everyStageEngaged (bool dynBeforeEq, bool scInt)
     p.eq.lmf_gain = -3.0;
     p.eq.hmf_gain = 5.0;
     p.eq.hf_gain = 2.0;
-    p.gate.gate_on = true;
-    p.gate.gate_thresh = -50.0;
+    p.gate.on = true;
+    p.gate.thresholdDb = -50.0;
     p.transient.attack = 0.5;
     p.transient.sustain = -0.3;
     p.comp.on = true;

@@ -4,8 +4,8 @@
 // delta at neutral) every path is exact. Paths the CPU cannot run are skipped, not passed.
 
 #include "ChannelStripEngine.h"
-#include "SafetyLimiter.h"
-#include "TruePeakDetector.h"
+#include "stages/SafetyLimiter.h"
+#include "stages/TruePeakDetector.h"
 
 #include "BenchScenarios.h"
 #include "BenchSignal.h"
@@ -188,17 +188,17 @@ ChannelStripParams randomSettings (std::mt19937& rng)
     p.eq.hf_gain = uniform (-15.0, 15.0);
     p.eq.hf_freq = uniform (1500.0, 16000.0);
     p.eq.hf_bell = coin();
-    p.gate.gate_on = coin();
-    p.gate.gate_thresh = uniform (-60.0, 0.0);
-    p.gate.gate_range = uniform (0.0, 80.0);
-    p.gate.gate_release = uniform (10.0, 1000.0);
-    p.gate.gate_hyst = uniform (0.0, 12.0);
-    p.gate.gate_fast = coin();
+    p.gate.on = coin();
+    p.gate.thresholdDb = uniform (-60.0, 0.0);
+    p.gate.rangeDb = uniform (0.0, 80.0);
+    p.gate.releaseMs = uniform (10.0, 1000.0);
+    p.gate.hysteresisDb = uniform (0.0, 12.0);
+    p.gate.fast = coin();
     p.transient.attack = uniform (-1.0, 1.0);
     p.transient.sustain = uniform (-1.0, 1.0);
     p.transient.shape = std::uniform_int_distribution<int> (0, 2) (rng);
     p.comp.on = coin();
-    p.comp.channel = coin();
+    p.comp.feedForward = coin();
     p.comp.autoRelease = coin();
     p.comp.slowAttack = coin();
     p.comp.autoMakeup = coin();
@@ -223,7 +223,7 @@ void moveThings (int block, ChannelStripParams& p)
     {
         case 3: p.eq.lmf_freq = p.eq.lmf_freq > 1000.0 ? 700.0 : 2500.0; p.eq.hf_gain = -p.eq.hf_gain; break;
         case 7: p.eq.lf_bell = ! p.eq.lf_bell; p.eq.hpf = p.eq.hpf > 0.0 ? 0.0 : 120.0; break;
-        case 11: p.gate.gate_on = ! p.gate.gate_on; p.comp.thresholdDb -= 3.0; break;
+        case 11: p.gate.on = ! p.gate.on; p.comp.thresholdDb -= 3.0; break;
         case 15: p.comp.on = ! p.comp.on; p.drive = p.drive > 12.0 ? 6.0 : 30.0; break;
         case 19: p.dyn_before_eq = ! p.dyn_before_eq; p.input = p.input == 0.0 ? -4.0 : 0.0; break;
         case 23: p.console = ! p.console; p.eq.lmf_gain = 0.0; break;
@@ -263,7 +263,7 @@ TEST_P (VectorPath, NullsAgainstTheScalarPathOnTheBenchScenarios)
     const auto allOn = bench::allOnSettings();
 
     auto feedForwardUnlinked = allOn;
-    feedForwardUnlinked.comp.channel = true;
+    feedForwardUnlinked.comp.feedForward = true;
     feedForwardUnlinked.comp.link = 0.4;
     feedForwardUnlinked.comp.hpscHz = 120.0;
     feedForwardUnlinked.comp.autoMakeup = true;
@@ -276,8 +276,8 @@ TEST_P (VectorPath, NullsAgainstTheScalarPathOnTheBenchScenarios)
     auto dynamicsFirst = allOn;
     dynamicsFirst.dyn_before_eq = true;
     dynamicsFirst.transient = { -0.7, 0.8, 0, 150.0, 3000.0 };
-    dynamicsFirst.gate.gate_fast = true;
-    dynamicsFirst.gate.gate_hyst = 6.0;
+    dynamicsFirst.gate.fast = true;
+    dynamicsFirst.gate.hysteresisDb = 6.0;
 
     auto hotGuardOff = bench::defaultSettings();
     hotGuardOff.guard = false;
@@ -378,7 +378,7 @@ TEST_P (VectorPath, SleepAndWakeAgreeWithTheScalarPath)
         if (block == 200)
         {
             p.eq.lf_gain = -4.0;
-            p.gate.gate_range = 20.0;
+            p.gate.rangeDb = 20.0;
             p.comp.thresholdDb = -30.0;
             p.output = -3.0;
         }
@@ -430,8 +430,8 @@ TEST_P (VectorPath, TruePeakDetectorReadsThePeaksOfTheScalarPath)
                     pos += n;
                     continue;
                 }
-                scalar.processBlock (in.data() + pos, n, want.data() + pos, ProcessingPath::scalar);
-                vector.processBlock (in.data() + pos, n, got.data() + pos, path);
+                scalar.processBlock (in.data() + pos, n, want.data() + pos, kernelsFor (ProcessingPath::scalar).truePeak);
+                vector.processBlock (in.data() + pos, n, got.data() + pos, kernelsFor (path).truePeak);
                 for (int i = pos; i < pos + n; ++i)
                     worst = std::max (worst, (double) std::abs (got[(size_t) i] - want[(size_t) i]) / std::max (want[(size_t) i], 1.0e-3f));
                 pos += n;

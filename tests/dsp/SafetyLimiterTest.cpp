@@ -1,6 +1,6 @@
 #include "DspTestUtils.h"
-#include "SafetyLimiter.h"
-#include "TruePeakDetector.h"
+#include "stages/SafetyLimiter.h"
+#include "stages/TruePeakDetector.h"
 
 #include <gtest/gtest.h>
 
@@ -186,7 +186,7 @@ double detectorReadingDb (double f, double fs)
     const auto x = sine (f, 1.0, fs, 8192, 0.3);
     std::vector<float> in (x.begin(), x.end()), peaks (x.size());
     for (size_t start = 0; start < in.size(); start += TruePeakDetector::blockChunk)
-        d.processBlock (in.data() + start, TruePeakDetector::blockChunk, peaks.data() + start, specAt (fs).path);
+        d.processBlock (in.data() + start, TruePeakDetector::blockChunk, peaks.data() + start, specAt (fs).kernels->truePeak);
     return toDb (*std::max_element (peaks.begin() + 256, peaks.end()));
 }
 

@@ -3,18 +3,15 @@
 // path against the scalar path. xsimd's exp10, which the vector paths use for dB to gain, against
 // libm.
 
-#include "Avx2Instances.h"
-#include "BlockMaths.h"
-#include "ConsoleStage.h"
+#include "stages/ConsoleStage.h"
 #include "DspTestUtils.h"
-#include "EnvelopeFollower.h"
-#include "EqBandBank.h"
-#include "Decibels.h"
-#include "Lanes.h"
-#include "LevelMatcher.h"
-#include "SvfSection.h"
-#include "TransientShaper.h"
-#include "TruePeakKernels.h"
+#include "stages/EnvelopeFollowers.h"
+#include "stages/EqBandBank.h"
+#include "kernels/Kernels.h"
+#include "kernels/Lanes.h"
+#include "stages/LevelMatcher.h"
+#include "filters/SvfSection.h"
+#include "stages/TransientShaper.h"
 
 #include <gtest/gtest.h>
 
@@ -237,43 +234,43 @@ TYPED_TEST (SameBitsAsScalar, ConsoleBlocksThroughSeriesClosedFormAndNearNeighbo
 TYPED_TEST (SameBitsAsScalar, FourFollowers)
 {
     const auto render = [] (ProcessingPath path) {
-        EnvelopeFollower f[4];
-        f[0].configure (0.02, 40.0, 10.0, 48000.0);
-        f[1].configure (10.0, 40.0, 10.0, 48000.0);
-        f[2].configure (0.05, 250.0, 15.0, 48000.0);
-        f[3].configure (0.05, 20.0, 0.0, 48000.0);
+        EnvelopeFollowers f;
+        f.configure (0, 0.02, 40.0, 10.0, 48000.0);
+        f.configure (1, 10.0, 40.0, 10.0, 48000.0);
+        f.configure (2, 0.05, 250.0, 15.0, 48000.0);
+        f.configure (3, 0.05, 20.0, 0.0, 48000.0);
         const auto x = bursts (20000, 9);
         // Every sample's four values as the runner hands them out, then the followers' own.
         std::vector<double> values (4 * 20000);
-        const auto run = EnvelopeFollower::fourRunner (path);
+        const auto run = kernelsFor (path).fourFollowers;
         for (int start = 0; start < 20000; start += 100)
         {
-            run ({ &f[0], &f[1], &f[2], &f[3] }, x.data() + start, 100, start % 200 == 0 ? values.data() + 4 * start : nullptr);
-            for (auto& follower : f)
-                values.push_back (follower.getValue());
+            run (f, x.data() + start, 100, start % 200 == 0 ? values.data() + 4 * start : nullptr);
+            for (int k = 0; k < 4; ++k)
+                values.push_back (f.getValue (k));
         }
         return values;
     };
     expectSameBits (render (TypeParam::path), render (ProcessingPath::scalar), "followers");
 
-    // And the block runner is the per-sample follower.
-    EnvelopeFollower single;
-    single.configure (0.02, 40.0, 10.0, 48000.0);
-    EnvelopeFollower four[4];
-    for (auto& f : four)
-        f.configure (0.02, 40.0, 10.0, 48000.0);
+    // And the block runner is the scalar one a sample at a time.
+    EnvelopeFollowers single, four;
+    for (int k = 0; k < 4; ++k)
+    {
+        single.configure (k, 0.02, 40.0, 10.0, 48000.0);
+        four.configure (k, 0.02, 40.0, 10.0, 48000.0);
+    }
     const auto x = bursts (5000, 10);
     std::vector<double> values (4 * 5000);
-    EnvelopeFollower::fourRunner (TypeParam::path) ({ &four[0], &four[1], &four[2], &four[3] }, x.data(), 5000,
-                                                     values.data());
+    kernelsFor (TypeParam::path).fourFollowers (four, x.data(), 5000, values.data());
     for (size_t i = 0; i < x.size(); ++i)
     {
-        single.process (x[i]);
+        kernelsFor (ProcessingPath::scalar).fourFollowers (single, &x[i], 1, nullptr);
         for (int k = 0; k < 4; ++k)
-            ASSERT_EQ (values[4 * i + (size_t) k], single.getValue()) << i;
+            ASSERT_EQ (values[4 * i + (size_t) k], single.getValue (0)) << i;
     }
-    for (auto& f : four)
-        EXPECT_EQ (f.getValue(), single.getValue());
+    for (int k = 0; k < 4; ++k)
+        EXPECT_EQ (four.getValue (k), single.getValue (0));
 }
 
 TYPED_TEST (SameBitsAsScalar, LevelMatcherGains)
@@ -331,8 +328,7 @@ TEST_P (OnVectorPath, DecibelsAreWithinTwoUlpOfLibmBothWays)
     // Every dB value the stages convert: gate range, compressor gain and makeup, shaper gain.
     const auto path = GetParam();
     {
-        Decibels decibels;
-        decibels.prepare (path);
+        const Decibels& decibels = kernelsFor (path).decibels;
         std::int64_t worst = 0;
         for (int i = 0; i <= 400000; ++i)
         {
@@ -361,8 +357,7 @@ TEST_P (OnVectorPath, DecibelsAreWithinTwoUlpOfLibmBothWays)
 
 TEST (Decibels, ScalarPathIsLibm)
 {
-    Decibels scalar;
-    scalar.prepare (ProcessingPath::scalar);
+    const Decibels& scalar = kernelsFor (ProcessingPath::scalar).decibels;
     for (double db : { -137.25, -6.0, 0.0, 0.5, 24.0 })
         EXPECT_EQ (scalar.toGain (db), std::pow (10.0, db / 20.0)) << db;
     for (double gain : { 1.0e-9, 0.3, 1.0, 7.5 })
@@ -384,17 +379,17 @@ TEST_P (OnPath, BlockMathsAreWithinTwoUlpOfLibmAndScalarIsLibm)
     }
     const auto path = GetParam();
     {
-        const auto maths = BlockMaths::forPath (path);
+        const auto& maths = kernelsFor (path).decibels;
         const std::int64_t allowed = path == ProcessingPath::scalar ? 0 : 2;
         std::vector<double> out ((size_t) n);
-        maths.dbToGain (db.data(), out.data(), n);
+        maths.toGainBlock (db.data(), out.data(), n);
         std::int64_t worst = 0;
         for (int i = 0; i < n; ++i)
             worst = std::max (worst, ulpsApart (out[(size_t) i], expectedGain[(size_t) i]));
         EXPECT_LE (worst, allowed) << "dB to gain, " << processingPathName (path);
 
         // Near a gain of 1 the dB value nears 0 and its ulp with it: measured against 1 dB's.
-        maths.gainToDb (gain.data(), out.data(), n);
+        maths.toDbBlock (gain.data(), out.data(), n);
         worst = 0;
         for (int i = 0; i < n; ++i)
         {
@@ -405,8 +400,8 @@ TEST_P (OnPath, BlockMathsAreWithinTwoUlpOfLibmAndScalarIsLibm)
 
         const double unity[] = { 0.0, 1.0, 0.1 };
         double converted[3];
-        maths.dbToGain (unity, converted, 1);
-        maths.gainToDb (unity + 1, converted + 1, 2);
+        maths.toGainBlock (unity, converted, 1);
+        maths.toDbBlock (unity + 1, converted + 1, 2);
         EXPECT_EQ (converted[0], 1.0);
         EXPECT_EQ (converted[1], 0.0);
         EXPECT_EQ (converted[2], -20.0);
@@ -416,36 +411,45 @@ TEST_P (OnPath, BlockMathsAreWithinTwoUlpOfLibmAndScalarIsLibm)
 // ---- Each vector path runs its own instantiation ----
 
 // The bit-exact comparisons above cannot tell a vector path from the scalar code run in its place:
-// the pickers must hand each path its own kernels, and the AVX2 unit must have been built for AVX2.
+// each path's table must hold its own kernels (a unit built without its instruction set leaves the
+// path on the scalar table), and the AVX2 table must not be the SSE2 unit's.
+template <typename F>
+void expectOwn (F entry, F other, const char* name, const char* against)
+{
+    EXPECT_NE (entry, other) << name << " is the " << against << " one";
+}
+
+void expectOwnKernels (const Kernels& k, const Kernels& other, const char* against)
+{
+    expectOwn (k.decibels.toGain, other.decibels.toGain, "decibels.toGain", against);
+    expectOwn (k.decibels.toDb, other.decibels.toDb, "decibels.toDb", against);
+    expectOwn (k.decibels.toGainBlock, other.decibels.toGainBlock, "decibels.toGainBlock", against);
+    expectOwn (k.decibels.toDbBlock, other.decibels.toDbBlock, "decibels.toDbBlock", against);
+    expectOwn (k.largestMagnitude, other.largestMagnitude, "largestMagnitude", against);
+    expectOwn (k.allFinite, other.allFinite, "allFinite", against);
+    expectOwn (k.consoleAntiderivatives, other.consoleAntiderivatives, "consoleAntiderivatives", against);
+    expectOwn (k.consoleShapeAfterFirst, other.consoleShapeAfterFirst, "consoleShapeAfterFirst", against);
+    expectOwn (k.fourFollowers, other.fourFollowers, "fourFollowers", against);
+    expectOwn (k.levelMeasure, other.levelMeasure, "levelMeasure", against);
+    expectOwn (k.eqFilters, other.eqFilters, "eqFilters", against);
+    expectOwn (k.transientDetect, other.transientDetect, "transientDetect", against);
+    expectOwn (k.truePeak.fir, other.truePeak.fir, "truePeak.fir", against);
+    expectOwn (k.truePeak.fir2, other.truePeak.fir2, "truePeak.fir2", against);
+    expectOwn (k.truePeak.vertexPeaks, other.truePeak.vertexPeaks, "truePeak.vertexPeaks", against);
+    expectOwn (k.truePeak.interleave, other.truePeak.interleave, "truePeak.interleave", against);
+    expectOwn (k.truePeak.slidingMaxAbs, other.truePeak.slidingMaxAbs, "truePeak.slidingMaxAbs", against);
+    expectOwn (k.truePeak.marginPeaks, other.truePeak.marginPeaks, "truePeak.marginPeaks", against);
+}
+
 TEST_P (OnVectorPath, RunsItsOwnKernelsNotTheScalarOnes)
 {
     const auto path = GetParam();
-    const auto scalarMaths = BlockMaths::forPath (ProcessingPath::scalar), maths = BlockMaths::forPath (path);
-    EXPECT_NE (maths.dbToGain, scalarMaths.dbToGain);
-    EXPECT_NE (maths.gainToDb, scalarMaths.gainToDb);
-    EXPECT_NE (EnvelopeFollower::fourRunner (path), EnvelopeFollower::fourRunner (ProcessingPath::scalar));
-    EXPECT_NE (Decibels::toGainOn (path), Decibels::toGainOn (ProcessingPath::scalar));
-    EXPECT_NE (Decibels::toDbOn (path), Decibels::toDbOn (ProcessingPath::scalar));
-    if (path != ProcessingPath::avx2)
-        return;
-
-    // The AVX2 path's own kernels, distinct from the SSE2 path's.
-    const auto sse2Maths = BlockMaths::forPath (ProcessingPath::sse2);
-    EXPECT_NE (maths.dbToGain, sse2Maths.dbToGain);
-    EXPECT_NE (maths.gainToDb, sse2Maths.gainToDb);
-    EXPECT_NE (EnvelopeFollower::fourRunner (path), EnvelopeFollower::fourRunner (ProcessingPath::sse2));
-    EXPECT_NE (Decibels::toGainOn (path), Decibels::toGainOn (ProcessingPath::sse2));
-    console::Kernels kernels {};
-    PeakScan peak = nullptr;
-    FiniteScan finite = nullptr;
-    LevelMatcher::Measure measure = nullptr;
-    EXPECT_TRUE (avx2ConsoleKernels (kernels));
-    EXPECT_TRUE (avx2Scans (peak, finite));
-    EXPECT_TRUE (avx2LevelMeasure (measure));
-    EXPECT_TRUE (kernels.antiderivatives != nullptr && peak != nullptr && finite != nullptr && measure != nullptr);
+    expectOwnKernels (kernelsFor (path), kernelsFor (ProcessingPath::scalar), "scalar");
+    if (path == ProcessingPath::avx2)
+        expectOwnKernels (kernelsFor (path), kernelsFor (ProcessingPath::sse2), "sse2");
 }
 
-// The true-peak kernels pick their intrinsics inside, by path. The AVX2 FIR fuses each multiply and
+// The AVX2 FIR fuses each multiply and
 // add, so it rounds once where the others round twice: some of its sums must differ from the
 // scalar path's in the last bits, none by more than that.
 TEST (TruePeakKernels, TheAvx2FirIsTheFusedOne)
@@ -461,8 +465,8 @@ TEST (TruePeakKernels, TheAvx2FirIsTheFusedOne)
         v = dist (rng) / taps;
     for (auto& v : x)
         v = dist (rng);
-    truepeak::fir (h.data(), taps, x.data(), scalar.data(), count, ProcessingPath::scalar);
-    truepeak::fir (h.data(), taps, x.data(), fused.data(), count, ProcessingPath::avx2);
+    kernelsFor (ProcessingPath::scalar).truePeak.fir (h.data(), taps, x.data(), scalar.data(), count);
+    kernelsFor (ProcessingPath::avx2).truePeak.fir (h.data(), taps, x.data(), fused.data(), count);
     int differing = 0;
     for (int i = 0; i < count; ++i)
     {

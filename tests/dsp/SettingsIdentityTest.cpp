@@ -38,15 +38,15 @@ TEST (SettingsIdentity, EveryFieldOfEveryGroupCounts)
         [] (auto& s) { s.hf_freq = 9000; }, [] (auto& s) { s.hf_bell = true; },
     });
     expectEveryFieldCounts<GateSettings> ({
-        [] (auto& s) { s.gate_on = true; }, [] (auto& s) { s.gate_thresh = -30; }, [] (auto& s) { s.gate_range = 20; },
-        [] (auto& s) { s.gate_release = 500; }, [] (auto& s) { s.gate_hyst = 3; }, [] (auto& s) { s.gate_fast = true; },
+        [] (auto& s) { s.on = true; }, [] (auto& s) { s.thresholdDb = -30; }, [] (auto& s) { s.rangeDb = 20; },
+        [] (auto& s) { s.releaseMs = 500; }, [] (auto& s) { s.hysteresisDb = 3; }, [] (auto& s) { s.fast = true; },
     });
     expectEveryFieldCounts<TransientSettings> ({
         [] (auto& s) { s.attack = 0.5; }, [] (auto& s) { s.sustain = 0.5; }, [] (auto& s) { s.shape = 2; },
         [] (auto& s) { s.detectHpHz = 150; }, [] (auto& s) { s.detectLpHz = 3000; },
     });
     expectEveryFieldCounts<CompressorSettings> ({
-        [] (auto& s) { s.on = true; }, [] (auto& s) { s.channel = true; }, [] (auto& s) { s.autoRelease = true; },
+        [] (auto& s) { s.on = true; }, [] (auto& s) { s.feedForward = true; }, [] (auto& s) { s.autoRelease = true; },
         [] (auto& s) { s.slowAttack = true; }, [] (auto& s) { s.autoMakeup = true; }, [] (auto& s) { s.scInt = true; },
         [] (auto& s) { s.ratio = 2; }, [] (auto& s) { s.thresholdDb = -10; }, [] (auto& s) { s.releaseMs = 300; },
         [] (auto& s) { s.mix = 0.5; }, [] (auto& s) { s.link = 0.5; }, [] (auto& s) { s.hpscHz = 100; },
@@ -56,10 +56,10 @@ TEST (SettingsIdentity, EveryFieldOfEveryGroupCounts)
 TEST (SettingsIdentity, ComparesBitsNotValues)
 {
     GateSettings a, b;
-    a.gate_hyst = 0.0;
-    b.gate_hyst = -0.0;
+    a.hysteresisDb = 0.0;
+    b.hysteresisDb = -0.0;
     EXPECT_FALSE (identical (a, b)) << "-0 is another input";
 
-    a.gate_hyst = b.gate_hyst = std::numeric_limits<double>::quiet_NaN();
+    a.hysteresisDb = b.hysteresisDb = std::numeric_limits<double>::quiet_NaN();
     EXPECT_TRUE (identical (a, b)) << "the same NaN needs no recomputing";
 }

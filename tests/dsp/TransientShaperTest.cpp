@@ -1,7 +1,7 @@
 #include "DspTestUtils.h"
-#include "EnvelopeFollower.h"
-#include "SvfSection.h"
-#include "TransientShaper.h"
+#include "stages/EnvelopeFollowers.h"
+#include "filters/SvfSection.h"
+#include "stages/TransientShaper.h"
 
 #include <gtest/gtest.h>
 
@@ -133,8 +133,14 @@ TEST (SvfSection, ButterworthSectionIsThreeDbDownAtTheCutoff)
 
 TEST (EnvelopeFollower, AttacksHoldsThenReleases)
 {
-    EnvelopeFollower f;
-    f.configure (1.0, 10.0, 2.0, fs);  // hold 96 samples
+    EnvelopeFollowers followers;
+    followers.configure (0, 1.0, 10.0, 2.0, fs);  // hold 96 samples
+    struct
+    {
+        EnvelopeFollowers& all;
+        double process (double x) { specAt (fs).kernels->fourFollowers (all, &x, 1, nullptr); return getValue(); }
+        double getValue() const { return all.getValue (0); }
+    } f { followers };
     const double a = std::exp (-1.0 / 48.0), r = std::exp (-1.0 / 480.0);
     EXPECT_DOUBLE_EQ (f.process (1.0), 1.0 - a);
     for (int i = 0; i < 999; ++i)

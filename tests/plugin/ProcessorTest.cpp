@@ -253,19 +253,19 @@ TEST (Processor, SnapshotTakesEachParameterIntoItsOwnField)
         { "eq_on", 0, [] (const P& s) { return (double) s.eq.eq_on; }, 0 },
         { "dyn_before_eq", 1, [] (const P& s) { return (double) s.dyn_before_eq; }, 1 },
         { "sc_int", 1, [] (const P& s) { return (double) s.comp.scInt; }, 1 },
-        { "gate_on", 1, [] (const P& s) { return (double) s.gate.gate_on; }, 1 },
-        { "gate_thresh", -30, [] (const P& s) { return s.gate.gate_thresh; }, -30 },
-        { "gate_range", 20, [] (const P& s) { return s.gate.gate_range; }, 20 },
-        { "gate_release", 800, [] (const P& s) { return s.gate.gate_release; }, 800 },
-        { "gate_hyst", 6, [] (const P& s) { return s.gate.gate_hyst; }, 6 },
-        { "gate_fast", 1, [] (const P& s) { return (double) s.gate.gate_fast; }, 1 },
+        { "gate_on", 1, [] (const P& s) { return (double) s.gate.on; }, 1 },
+        { "gate_thresh", -30, [] (const P& s) { return s.gate.thresholdDb; }, -30 },
+        { "gate_range", 20, [] (const P& s) { return s.gate.rangeDb; }, 20 },
+        { "gate_release", 800, [] (const P& s) { return s.gate.releaseMs; }, 800 },
+        { "gate_hyst", 6, [] (const P& s) { return s.gate.hysteresisDb; }, 6 },
+        { "gate_fast", 1, [] (const P& s) { return (double) s.gate.fast; }, 1 },
         { "tr_attack", -50, [] (const P& s) { return s.transient.attack; }, -0.5 },
         { "tr_sustain", 30, [] (const P& s) { return s.transient.sustain; }, 0.3 },
         { "tr_shape", 0, [] (const P& s) { return (double) s.transient.shape; }, 0 },
         { "tr_det_hp", 150, [] (const P& s) { return s.transient.detectHpHz; }, 150 },
         { "tr_det_lp", 3000, [] (const P& s) { return s.transient.detectLpHz; }, 3000 },
         { "comp_on", 1, [] (const P& s) { return (double) s.comp.on; }, 1 },
-        { "comp_channel", 1, [] (const P& s) { return (double) s.comp.channel; }, 1 },
+        { "comp_channel", 1, [] (const P& s) { return (double) s.comp.feedForward; }, 1 },
         { "comp_ratio", 8, [] (const P& s) { return s.comp.ratio; }, 8 },
         { "comp_thresh", -20, [] (const P& s) { return s.comp.thresholdDb; }, -20 },
         { "comp_release", 900, [] (const P& s) { return s.comp.releaseMs; }, 900 },
@@ -313,7 +313,7 @@ TEST (Processor, SnapshotConvertsUnitsAndChoiceIndex)
     EXPECT_TRUE (s.guard);
     EXPECT_EQ (s.transient.shape, 1);
     EXPECT_DOUBLE_EQ (s.comp.mix, 1.0);
-    EXPECT_DOUBLE_EQ (s.gate.gate_thresh, -40.0);
+    EXPECT_DOUBLE_EQ (s.gate.thresholdDb, -40.0);
 
     setReal (p, "tr_attack", 25.0f);
     setReal (p, "comp_link", 40.0f);

@@ -1,6 +1,6 @@
 #include "DisplayTestSupport.h"
 
-#include "CompressorCurve.h"
+#include "stages/CompressorCurve.h"
 #include "ui/Palette.h"
 #include "ui/displays/CompView.h"
 

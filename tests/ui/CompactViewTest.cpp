@@ -102,7 +102,7 @@ TEST (HiddenActivity, DefaultsShowNothingAndChangesAreListedInOrder)
     p.eq.lmf_gain = 0.0;
     p.transient.detectHpHz = 150.0;
     p.comp.mix = 0.5;
-    p.gate.gate_on = true;
+    p.gate.on = true;
     summary = summariseForView (false, p, true);
     EXPECT_TRUE (summary.activityMarker);
     EXPECT_EQ (bilingual::pick (summary.tooltip, true),

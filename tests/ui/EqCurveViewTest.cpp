@@ -1,7 +1,7 @@
 #include "DisplayTestSupport.h"
 #include "UiTestSupport.h"
 
-#include "EqBands.h"
+#include "stages/EqBands.h"
 #include "plugin/VelmorAudioProcessor.h"
 #include "ui/Palette.h"
 #include "ui/ParameterAccess.h"

@@ -91,8 +91,8 @@ TEST_F (GateViewTest, PassedLineShowsWhatTheGateLetThrough)
 
     // gate_on off: the gain is ignored, so the lilac line is the top of the grey area.
     velmor::ChannelStripParams params;
-    params.gate.gate_on = false;
-    params.gate.gate_thresh = -30.0;
+    params.gate.on = false;
+    params.gate.thresholdDb = -30.0;
     MeterReading reading;
     reading.inPeakL = 0.1f;   // -20 dBFS
     reading.gateGainDb = -40.0f;
@@ -109,8 +109,8 @@ TEST_F (GateViewTest, PushedLevelIsTheInputPeakAfterTheInputGain)
 {
     velmor::ChannelStripParams params;
     params.input = 12.0;
-    params.gate.gate_on = true;
-    params.gate.gate_thresh = -35.0;
+    params.gate.on = true;
+    params.gate.thresholdDb = -35.0;
     MeterReading reading;
     reading.inPeakL = 0.05f;
     reading.inPeakR = 0.1f;   // the larger: -20 dBFS

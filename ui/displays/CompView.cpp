@@ -1,6 +1,6 @@
 #include "CompView.h"
 
-#include "CompressorCurve.h"
+#include "stages/CompressorCurve.h"
 #include "MeterLevels.h"
 #include "ui/FontSpec.h"
 #include "ui/Palette.h"
@@ -36,7 +36,7 @@ namespace
 {
 bool sameSettings (const velmor::CompressorSettings& a, const velmor::CompressorSettings& b) noexcept
 {
-    return a.on == b.on && a.channel == b.channel && a.autoRelease == b.autoRelease && a.slowAttack == b.slowAttack
+    return a.on == b.on && a.feedForward == b.feedForward && a.autoRelease == b.autoRelease && a.slowAttack == b.slowAttack
         && a.autoMakeup == b.autoMakeup && a.scInt == b.scInt && a.ratio == b.ratio && a.thresholdDb == b.thresholdDb
         && a.releaseMs == b.releaseMs && a.mix == b.mix && a.link == b.link && a.hpscHz == b.hpscHz;
 }

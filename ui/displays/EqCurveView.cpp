@@ -1,6 +1,6 @@
 #include "EqCurveView.h"
 
-#include "EqBands.h"
+#include "stages/EqBands.h"
 #include "SpectrumLayer.h"
 #include "ui/FontSpec.h"
 #include "ui/Palette.h"

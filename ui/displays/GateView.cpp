@@ -39,8 +39,8 @@ void GateView::setThreshold (float thresholdDb)
 void GateView::pushReading (const MeterReading& reading, const velmor::ChannelStripParams& params)
 {
     push (reading.inputLevelDb (params.input),
-          params.gate.gate_on ? reading.gateGainDb : 0.0f,
-          (float) params.gate.gate_thresh);
+          params.gate.on ? reading.gateGainDb : 0.0f,
+          (float) params.gate.thresholdDb);
 }
 
 float GateView::yForLevel (float db) const noexcept

@@ -105,7 +105,7 @@ void Visor::followStoredTab()
 void Visor::followParameters (const velmor::ChannelStripParams& params, double sampleRate)
 {
     compView.setSettings (params.comp);
-    gateView.setThreshold ((float) params.gate.gate_thresh);
+    gateView.setThreshold ((float) params.gate.thresholdDb);
     eqView.update (params.eq, sampleRate);
     followStoredTab();
 }

@@ -1,0 +1,2 @@
+#include "Stage.h"
+#include "Table.h"
