@@ -18,10 +18,10 @@
 
 #include "bench/BenchSignal.h"
 #include "params/ParameterTable.h"
-#include "tools/render/BufferReader.h"
-#include "tools/render/PluginHost.h"
-#include "tools/render/PluginPreparation.h"
-#include "tools/render/Rendering.h"
+#include "host/BufferReader.h"
+#include "host/PluginHost.h"
+#include "host/PluginPreparation.h"
+#include "host/Rendering.h"
 #include "tools/render/SafeWriting.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
