@@ -3,7 +3,7 @@
 #include "BilingualText.h"
 #include "VelmorLookAndFeel.h"
 #include "SectionPanel.h"
-#include "state/SettingsFile.h"
+#include "BilingualControl.h"
 
 #include <cmath>
 
@@ -180,7 +180,7 @@ void CompactBody::resized()
 
 void CompactBody::paint (juce::Graphics& g)
 {
-    const bool english = velmor::isEnglish();
+    const bool english = LanguageHolder::englishFor (*this);
     drawSectionPanel (g, eqPanel, utf8 (u8"HPF · EQ"));
     drawSectionPanel (g, transientPanel, english ? "TRANSIENTS" : "TRANSITORIOS");
     drawSectionPanel (g, compPanel, english ? "COMP" : "COMPRESOR",
