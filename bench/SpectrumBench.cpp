@@ -88,7 +88,7 @@ int countedRun (bool on, int block)
     VelmorAudioProcessor p;
     p.prepareToPlay (rate, block);
     std::unique_ptr<VelmorAudioProcessorEditor> editor (dynamic_cast<VelmorAudioProcessorEditor*> (p.createEditorIfNeeded()));
-    velmor::state::writeSpectrumMode (p.getTree().state, on ? velmor::state::spectrumPrePost : velmor::state::spectrumOff);
+    velmor::state::writeSpectrumMode (p.getSession().tree().state, on ? velmor::state::spectrumPrePost : velmor::state::spectrumOff);
     editor->getContent().timerCallback();
     audioSeconds (p, audio, block, &editor->getContent(), false);
     p.editorBeingDeleted (editor.get());
@@ -108,19 +108,20 @@ int main (int argc, char* argv[])
     std::printf ("== Audio thread: processBlock with an editor open, spectrum off and on (Pre + Post) ==\n");
     std::printf ("%-10s%6s%12s%12s%9s%12s%9s\n", "settings", "block", "off ns/smp", "on ns/smp", "on/off",
                  "+analysis", "on/off");
-    const std::pair<const char*, std::vector<std::pair<const char*, float>>> settings[] {
+    namespace P = velmor::param;
+    const std::pair<const char*, std::vector<std::pair<velmor::ParamHandle, float>>> settings[] {
         { "defaults", {} },
-        { "busy", { { "console", 1 }, { "drive", 18 }, { "hpf", 60 }, { "lf_gain", 3 }, { "hmf_gain", -2 },
-                    { "hf_gain", 2 }, { "comp_on", 1 }, { "comp_thresh", -24 }, { "level_match", 1 } } },
+        { "busy", { { P::console, 1 }, { P::drive, 18 }, { P::hpf, 60 }, { P::lf_gain, 3 }, { P::hmf_gain, -2 },
+                    { P::hf_gain, 2 }, { P::comp_on, 1 }, { P::comp_thresh, -24 }, { P::level_match, 1 } } },
     };
     for (const auto& [name, values] : settings)
     for (int block : { 64, 512 })
     {
         VelmorAudioProcessor p;
-        for (const auto& [id, value] : values)
+        for (const auto& [handle, value] : values)
         {
-            auto* parameter = p.getTree().getParameter (id);
-            parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+            auto& parameter = p.getSession().parameter (handle);
+            parameter.setValueNotifyingHost (parameter.convertTo0to1 (value));
         }
         p.prepareToPlay (rate, block);
         std::unique_ptr<VelmorAudioProcessorEditor> editor (dynamic_cast<VelmorAudioProcessorEditor*> (p.createEditorIfNeeded()));
@@ -128,10 +129,10 @@ int main (int argc, char* argv[])
         std::vector<double> off, on, analysed;
         for (int r = 0; r < rounds; ++r)
         {
-            velmor::state::writeSpectrumMode (p.getTree().state, velmor::state::spectrumOff);
+            velmor::state::writeSpectrumMode (p.getSession().tree().state, velmor::state::spectrumOff);
             content.timerCallback();
             off.push_back (audioSeconds (p, audio, block, &content, true));
-            velmor::state::writeSpectrumMode (p.getTree().state, velmor::state::spectrumPrePost);
+            velmor::state::writeSpectrumMode (p.getSession().tree().state, velmor::state::spectrumPrePost);
             content.timerCallback();
             on.push_back (audioSeconds (p, audio, block, &content, false));
             analysed.push_back (audioSeconds (p, audio, block, &content, true));
@@ -140,7 +141,7 @@ int main (int argc, char* argv[])
         std::printf ("%-10s%6d%12.1f%12.1f%9.3f%12.1f%9.3f\n", name, block, median (off) / samples * 1e9,
                      median (on) / samples * 1e9, median (on) / median (off), median (analysed) / samples * 1e9,
                      median (analysed) / median (off));
-        velmor::state::writeSpectrumMode (p.getTree().state, velmor::state::spectrumOff);
+        velmor::state::writeSpectrumMode (p.getSession().tree().state, velmor::state::spectrumOff);
         p.editorBeingDeleted (editor.get());
     }
 
@@ -148,9 +149,9 @@ int main (int argc, char* argv[])
     {
         VelmorAudioProcessor p;
         p.prepareToPlay (rate, 512);
-        p.getViewState().setExpanded (true);
-        p.getViewState().setScopeTab (2);
-        velmor::state::writeSpectrumMode (p.getTree().state, velmor::state::spectrumPrePost);
+        p.getSession().view().setExpanded (true);
+        p.getSession().view().setScopeTab (2);
+        velmor::state::writeSpectrumMode (p.getSession().tree().state, velmor::state::spectrumPrePost);
         std::unique_ptr<VelmorAudioProcessorEditor> editor (dynamic_cast<VelmorAudioProcessorEditor*> (p.createEditorIfNeeded()));
         auto& content = editor->getContent();
         content.timerCallback();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "state/SpectrumSource.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <array>
@@ -14,13 +16,9 @@ namespace velmor
 // the plug-in's input and output into a ring, while an editor that shows the spectrum has
 // switched it on. The audio thread is the only writer and the message thread the only reader;
 // the ring is sized in prepare, and what does not fit (an editor that stalls) is dropped.
-class SpectrumTap
+class SpectrumTap final : public SpectrumSource
 {
 public:
-    struct Frame
-    {
-        float preL, preR, postL, postR;
-    };
 
     // About a sixth of a second of audio (every instance holds it, editor or not): the editor
     // drains it every 33 ms, and a slow tick loses a stretch of the picture rather than making
@@ -29,19 +27,19 @@ public:
 
     // While the audio thread is stopped (prepareToPlay).
     void prepare (double sampleRate, int maximumBlockSize);
-    double getSampleRate() const noexcept { return sampleRate.load (std::memory_order_relaxed); }
-    int getCapacity() const noexcept;
+    double getSampleRate() const noexcept override { return sampleRate.load (std::memory_order_relaxed); }
+    int getCapacity() const noexcept override;
 
     // Message thread. Switching on discards what the ring held from an earlier time.
-    void setActive (bool shouldCopy) noexcept;
-    bool isActive() const noexcept { return active.load (std::memory_order_relaxed); }
+    void setActive (bool shouldCopy) noexcept override;
+    bool isActive() const noexcept override { return active.load (std::memory_order_relaxed); }
 
     // Audio thread: the block's input (preR may equal preL for mono) and its output. Copies
     // what fits; never waits, locks or allocates.
     void push (const float* preL, const float* preR, const double* postL, const double* postR, int numSamples) noexcept;
 
     // Message thread: moves up to maxFrames of what is ready into dest; returns how many.
-    int read (Frame* dest, int maxFrames);
+    int read (Frame* dest, int maxFrames) override;
     // Counts the frames the audio thread could not fit since the last call.
     int takeDroppedCount() noexcept { return dropped.exchange (0, std::memory_order_relaxed); }
 

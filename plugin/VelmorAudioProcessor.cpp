@@ -1,41 +1,20 @@
 #include "VelmorAudioProcessor.h"
 
 #include "MessageThreadCall.h"
-#include "params/ParamSnapshot.h"
-#include "params/ParameterLayout.h"
 #include "state/ParameterEdits.h"
 #include "state/StateBlock.h"
 #include "ui/VelmorAudioProcessorEditor.h"
 
 #include <algorithm>
 
-using velmor::ParamIndex;
-
 VelmorAudioProcessor::VelmorAudioProcessor()
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
-                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      tree (*this, &undoManager, "STATE", velmor::createParameterLayout())
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
 {
-    // View properties travel with the state but are not undoable edits.
-    viewState.setExpanded (false);
-    viewState.setScale (1.0);
-
-    for (size_t i = 0; i < rawParams.size(); ++i)
-    {
-        rawParams[i] = tree.getRawParameterValue (velmor::parameterIds[i]);
-        jassert (rawParams[i] != nullptr);
-    }
-    bypassParameter = tree.getParameter (velmor::param::bypass.id);
-    for (const auto* id : velmor::parameterIds)
-        tree.addParameterListener (id, this);
 }
 
-VelmorAudioProcessor::~VelmorAudioProcessor()
-{
-    for (const auto* id : velmor::parameterIds)
-        tree.removeParameterListener (id, this);
-}
+VelmorAudioProcessor::~VelmorAudioProcessor() = default;
 
 bool VelmorAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
@@ -76,7 +55,7 @@ void VelmorAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
         return;
 
     // Cleared before reading, so a change that lands during the snapshot is taken next block.
-    if (parametersChanged.exchange (false, std::memory_order_acq_rel))
+    if (session.takeParametersChanged())
     {
         velmor::ChannelStripParams snapshot;
         engine.setParameters (makeParamSnapshot (snapshot));
@@ -120,17 +99,13 @@ void VelmorAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
 
 juce::AudioProcessorParameter* VelmorAudioProcessor::getBypassParameter() const
 {
-    return bypassParameter;
-}
-
-velmor::ChannelStripParams& VelmorAudioProcessor::makeParamSnapshot (velmor::ChannelStripParams& p) const noexcept
-{
-    return velmor::fillParamSnapshot (p, [this] (ParamIndex index) { return raw (index); });
+    // The VST3 client asks for it every block: a lookup by ID there would search the tree's map.
+    return session.bypassParameter();
 }
 
 juce::AudioProcessorEditor* VelmorAudioProcessor::createEditor()
 {
-    return new VelmorAudioProcessorEditor (*this);
+    return new VelmorAudioProcessorEditor (*this, session, engine.meters, spectrumTap);
 }
 
 // Hosts may save and restore from their own threads; the tree is the editor's too, so the
@@ -138,7 +113,7 @@ juce::AudioProcessorEditor* VelmorAudioProcessor::createEditor()
 void VelmorAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     juce::ValueTree copy;
-    velmor::runOnMessageThreadAndWait ([&] { copy = tree.copyState(); });
+    velmor::runOnMessageThreadAndWait ([&] { copy = session.tree().copyState(); });
     velmor::state::writeStateBlock (copy, destData);
 }
 
@@ -150,11 +125,12 @@ void VelmorAudioProcessor::setStateInformation (const void* data, int sizeInByte
 
     velmor::runOnMessageThreadAndWait ([&]
     {
+        auto& tree = session.tree();
         tree.replaceState (restored);
         // Values the parameters had to bring into range are written back now, so that writing
         // them does not become the first step of the fresh undo history.
         velmor::flushParameterEdits (tree);
-        undoManager.clearUndoHistory();
+        session.undoManager().clearUndoHistory();
     });
 }
 

@@ -53,6 +53,9 @@ void ViewState::setSpectrumTilt (double dbPerOctave)
 
 bool ViewState::isEnglish() const { return velmor::isEnglish(); }
 
+bool ViewState::tipsEnabled() const { return velmor::tipsEnabled(); }
+void ViewState::setTipsEnabled (bool enabled) { setTipsSetting (enabled); }
+
 void ViewState::setEnglish (bool english)
 {
     velmor::setEnglish (english);

@@ -41,6 +41,10 @@ public:
     bool isEnglish() const;
     void setEnglish (bool english);
 
+    // Whether tooltips show: a per-user setting too.
+    bool tipsEnabled() const;
+    void setTipsEnabled (bool enabled);
+
     struct Listener
     {
         virtual ~Listener() = default;

@@ -3,7 +3,8 @@
 #include "BilingualText.h"
 #include "VelmorLookAndFeel.h"
 #include "SectionPanel.h"
-#include "state/SettingsFile.h"
+#include "BilingualControl.h"
+#include "ControlDescription.h"
 
 #include <cmath>
 
@@ -19,54 +20,65 @@ CompactBody::CompactBody (ParameterAccess& parameterAccess)
 {
     setInterceptsMouseClicks (false, true);
 
-    using bilingual::make;
-    setUpKnob (hpf, &param::hpf, "HPF", Palette::sage,
-               make (u8"Filtro paso alto: quita graves por debajo de la frecuencia. A la izquierda del todo, OFF (fuera del camino de la señal).",
-                     "High-pass filter: removes lows below the frequency. Fully left is OFF (out of the signal path)."));
-    setUpKnob (low, &param::lf_gain, "LOW", Palette::sand,
-               make (u8"Graves: realza o recorta la banda LF (100 Hz por defecto; su frecuencia está en la tira grande). Doble clic: 0 dB.",
-                     "Lows: boosts or cuts the LF band (100 Hz by default; its frequency is in the large strip). Double-click: 0 dB."));
-    setUpKnob (high, &param::hf_gain, "HIGH", Palette::terracotta,
-               make (u8"Agudos: realza o recorta la banda HF (8 kHz por defecto; su frecuencia está en la tira grande). Doble clic: 0 dB.",
-                     "Highs: boosts or cuts the HF band (8 kHz by default; its frequency is in the large strip). Double-click: 0 dB."));
-    setUpToggle (lowShape, param::lf_bell, {}, Palette::sand,
-                 make (u8"Forma de LOW: SHELF sube o baja todo lo que queda por debajo; BELL, solo una campana alrededor de la frecuencia.",
-                       "LOW shape: SHELF raises or lowers everything below; BELL, only a bell around the frequency."));
-    setUpToggle (highShape, param::hf_bell, {}, Palette::terracotta,
-                 make (u8"Forma de HIGH: SHELF sube o baja todo lo que queda por encima; BELL, solo una campana alrededor de la frecuencia.",
-                       "HIGH shape: SHELF raises or lowers everything above; BELL, only a bell around the frequency."));
-    setUpKnob (attack, &param::tr_attack, "ATTACK", Palette::brass,
-               make (u8"Ataque: positivo realza el golpe de cada nota; negativo lo suaviza y conserva el cuerpo. No depende del nivel.",
-                     "Attack: positive emphasises the hit of each note; negative softens it and keeps the body. Level-independent."));
-    setUpKnob (sustain, &param::tr_sustain, "SUSTAIN", Palette::brass,
-               make (u8"Sustain: positivo alarga la cola de cada nota; negativo la acorta, más seco.",
-                     "Sustain: positive lengthens the tail of each note; negative shortens it, drier."));
-
-    // COMP: no attachment; OneKnobCompressor writes the four compressor parameters.
-    setUpKnob (comp, nullptr, "COMP", Palette::brass,
-               make (u8"Compresor en una perilla: baja el umbral (0 a −20 dB) y sube el ratio (1,5:1 a 4:1) a la vez, con compensación de nivel automática. En la tira grande se ajusta cada mando.",
-                     u8"One-knob compressor: lowers the threshold (0 to −20 dB) and raises the ratio (1.5:1 to 4:1) together, with automatic makeup gain. The large strip has every control."));
-    comp.slider.setTextBoxIsEditable (false);
-    comp.slider.updateText();
-
-    setUpToggle (console, param::console, "CONSOLE", Palette::copper,
-                 make (u8"Emulación de consola: satura como una consola después del EQ y la dinámica (armónicos impares) y suma un bus muy leve. Apagado, Velmor es transparente.",
-                       "Console emulation: saturates like a console after the EQ and dynamics (odd harmonics) and adds a very light bus. Off, Velmor is transparent."));
-    setUpKnob (drive, &param::drive, "DRIVE", Palette::copper,
-               make (u8"Cuánto satura CONSOLE: 0 dB casi limpio, 12 dB sutil, 36 dB muy saturado. Compensa el nivel: cambia el color, no el volumen.",
-                     "How much CONSOLE saturates: 0 dB almost clean, 12 dB subtle, 36 dB heavily saturated. Level is compensated: changes the colour, not the volume."));
+    using Kind = ControlDescription::Kind;
+    struct QuickControl
+    {
+        ControlDescription control;
+        LabelledKnob CompactBody::* knob;
+        AttachedToggle CompactBody::* toggle;
+    };
+    const QuickControl quickControls[] {
+        { { Kind::knob, param::hpf, "HPF", Palette::sage,
+            u8"Filtro paso alto: quita graves por debajo de la frecuencia. A la izquierda del todo, OFF (fuera del camino de la señal).",
+            "High-pass filter: removes lows below the frequency. Fully left is OFF (out of the signal path)." }, &CompactBody::hpf, nullptr },
+        { { Kind::knob, param::lf_gain, "LOW", Palette::sand,
+            u8"Graves: realza o recorta la banda LF (100 Hz por defecto; su frecuencia está en la tira grande). Doble clic: 0 dB.",
+            "Lows: boosts or cuts the LF band (100 Hz by default; its frequency is in the large strip). Double-click: 0 dB." }, &CompactBody::low, nullptr },
+        { { Kind::knob, param::hf_gain, "HIGH", Palette::terracotta,
+            u8"Agudos: realza o recorta la banda HF (8 kHz por defecto; su frecuencia está en la tira grande). Doble clic: 0 dB.",
+            "Highs: boosts or cuts the HF band (8 kHz by default; its frequency is in the large strip). Double-click: 0 dB." }, &CompactBody::high, nullptr },
+        { { Kind::toggle, param::lf_bell, "", Palette::sand,
+            u8"Forma de LOW: SHELF sube o baja todo lo que queda por debajo; BELL, solo una campana alrededor de la frecuencia.",
+            "LOW shape: SHELF raises or lowers everything below; BELL, only a bell around the frequency." }, nullptr, &CompactBody::lowShape },
+        { { Kind::toggle, param::hf_bell, "", Palette::terracotta,
+            u8"Forma de HIGH: SHELF sube o baja todo lo que queda por encima; BELL, solo una campana alrededor de la frecuencia.",
+            "HIGH shape: SHELF raises or lowers everything above; BELL, only a bell around the frequency." }, nullptr, &CompactBody::highShape },
+        { { Kind::knob, param::tr_attack, "ATTACK", Palette::brass,
+            u8"Ataque: positivo realza el golpe de cada nota; negativo lo suaviza y conserva el cuerpo. No depende del nivel.",
+            "Attack: positive emphasises the hit of each note; negative softens it and keeps the body. Level-independent." }, &CompactBody::attack, nullptr },
+        { { Kind::knob, param::tr_sustain, "SUSTAIN", Palette::brass,
+            u8"Sustain: positivo alarga la cola de cada nota; negativo la acorta, más seco.",
+            "Sustain: positive lengthens the tail of each note; negative shortens it, drier." }, &CompactBody::sustain, nullptr },
+        { { Kind::toggle, param::console, "CONSOLE", Palette::copper,
+            u8"Emulación de consola: satura como una consola después del EQ y la dinámica (armónicos impares) y suma un bus muy leve. Apagado, Velmor es transparente.",
+            "Console emulation: saturates like a console after the EQ and dynamics (odd harmonics) and adds a very light bus. Off, Velmor is transparent." }, nullptr, &CompactBody::console },
+        { { Kind::knob, param::drive, "DRIVE", Palette::copper,
+            u8"Cuánto satura CONSOLE: 0 dB casi limpio, 12 dB sutil, 36 dB muy saturado. Compensa el nivel: cambia el color, no el volumen.",
+            "How much CONSOLE saturates: 0 dB almost clean, 12 dB subtle, 36 dB heavily saturated. Level is compensated: changes the colour, not the volume." }, &CompactBody::drive, nullptr },
+        { { Kind::knob, param::output, "OUTPUT", Palette::ink,
+            u8"Ganancia de salida. Con LEVEL MATCH encendido, ajusta sobre el nivel ya compensado.",
+            "Output gain. With LEVEL MATCH on, it trims the already matched level." }, &CompactBody::output, nullptr },
+        { { Kind::toggle, param::polarity, u8"Ø", Palette::ink,
+            u8"Invierte la polaridad (fase 180°). Útil con micros que se cancelan entre sí.",
+            u8"Inverts polarity (180° phase). Useful with mics that cancel each other." }, nullptr, &CompactBody::polarity },
+    };
+    for (const auto& [control, knob, toggle] : quickControls)
+    {
+        // The one-knob compressor comes between the transients and the console, as it is drawn.
+        if (control.parameter.index == param::console.index)
+            setUpCompressorKnob();
+        if (control.kind == Kind::knob)
+            setUpKnob (this->*knob, &control.parameter, control.caption(), control.accent, control.tooltip());
+        else
+            setUpToggle (this->*toggle, control.parameter, control.caption(), control.accent, control.tooltip());
+    }
     drive.slider.setTextBoxStyle (juce::Slider::TextBoxRight, false, 62, 15);
     drive.label.setJustificationType (juce::Justification::centredRight);
-    setUpKnob (output, &param::output, "OUTPUT", Palette::ink,
-               make (u8"Ganancia de salida. Con LEVEL MATCH encendido, ajusta sobre el nivel ya compensado.",
-                     "Output gain. With LEVEL MATCH on, it trims the already matched level."));
-    setUpToggle (polarity, param::polarity, utf8 (u8"Ø"), Palette::ink,
-                 make (u8"Invierte la polaridad (fase 180°). Útil con micros que se cancelan entre sí.",
-                       u8"Inverts polarity (180° phase). Useful with mics that cancel each other."));
 
     lowShape.button.setButtonText (shapeText (lowShape.button.getToggleState()));
     highShape.button.setButtonText (shapeText (highShape.button.getToggleState()));
 
+    using bilingual::make;
     eqView.setComponentID ("eq_view");
     eqView.setHandle (0, param::lf_freq, param::lf_gain, Palette::sand, "LOW");
     eqView.setHandle (1, param::hf_freq, param::hf_gain, Palette::terracotta, "HIGH");
@@ -81,6 +93,16 @@ CompactBody::CompactBody (ParameterAccess& parameterAccess)
 }
 
 CompactBody::~CompactBody() = default;
+
+void CompactBody::setUpCompressorKnob()
+{
+    // No attachment: OneKnobCompressor writes the four compressor parameters.
+    setUpKnob (comp, nullptr, "COMP", Palette::brass,
+               bilingual::make (u8"Compresor en una perilla: baja el umbral (0 a −20 dB) y sube el ratio (1,5:1 a 4:1) a la vez, con compensación de nivel automática. En la tira grande se ajusta cada mando.",
+                                u8"One-knob compressor: lowers the threshold (0 to −20 dB) and raises the ratio (1.5:1 to 4:1) together, with automatic makeup gain. The large strip has every control."));
+    comp.slider.setTextBoxIsEditable (false);
+    comp.slider.updateText();
+}
 
 void CompactBody::setUpKnob (LabelledKnob& knob, const velmor::ParamHandle* parameter, const juce::String& text,
                              juce::Colour accent, const juce::String& tooltip)
@@ -180,7 +202,7 @@ void CompactBody::resized()
 
 void CompactBody::paint (juce::Graphics& g)
 {
-    const bool english = velmor::isEnglish();
+    const bool english = LanguageHolder::englishFor (*this);
     drawSectionPanel (g, eqPanel, utf8 (u8"HPF · EQ"));
     drawSectionPanel (g, transientPanel, english ? "TRANSIENTS" : "TRANSITORIOS");
     drawSectionPanel (g, compPanel, english ? "COMP" : "COMPRESOR",

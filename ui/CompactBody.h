@@ -40,6 +40,7 @@ private:
                     juce::Colour accent, const juce::String& tooltip);
     void setUpToggle (AttachedToggle&, velmor::ParamHandle, const juce::String& text,
                       juce::Colour accent, const juce::String& tooltip);
+    void setUpCompressorKnob();
 
     ParameterAccess& access;
 

@@ -3,7 +3,6 @@
 #include "BilingualText.h"
 #include "HiddenActivity.h"
 #include "Palette.h"
-#include "state/SettingsFile.h"
 
 namespace
 {
@@ -56,7 +55,7 @@ GlobalControls::GlobalControls (ParameterAccess& parameterAccess, velmor::ViewSt
     identify (tips, "tips", make ("Enciende o apaga estas ayudas.", "Turn these hints on or off."));
     tips.setButtonText ("?");
     tips.setClickingTogglesState (true);
-    tips.setToggleState (velmor::tipsEnabled(), juce::dontSendNotification);
+    tips.setToggleState (view.tipsEnabled(), juce::dontSendNotification);
     identify (expandIcon, "expand_icon", {});
     identify (expandBar, "expand_bar", {});
 
@@ -64,7 +63,7 @@ GlobalControls::GlobalControls (ParameterAccess& parameterAccess, velmor::ViewSt
     redo.onClick = [this] { access.redo(); };
     slotA.onClick = [this] { access.selectSlot (0); };
     slotB.onClick = [this] { access.selectSlot (1); };
-    copy.onClick = [this] { access.copyToOtherSlot(); };
+    copy.onClick = [this] { access.getSession().copyToOtherSlot(); };
     language.onClick = [this]
     {
         view.setEnglish (! view.isEnglish());
@@ -74,7 +73,7 @@ GlobalControls::GlobalControls (ParameterAccess& parameterAccess, velmor::ViewSt
     tips.onClick = [this]
     {
         const bool on = tips.getToggleState();
-        velmor::setTipsSetting (on);
+        view.setTipsEnabled (on);
         if (onTipsChanged)
             onTipsChanged (on);
     };
@@ -84,14 +83,9 @@ GlobalControls::GlobalControls (ParameterAccess& parameterAccess, velmor::ViewSt
             if (onToggleView)
                 onToggleView();
         };
-
-    access.addHistoryListeners (this, this);
 }
 
-GlobalControls::~GlobalControls()
-{
-    access.removeHistoryListeners (this, this);
-}
+GlobalControls::~GlobalControls() = default;
 
 void GlobalControls::setUpSwitch (AttachedToggle& toggle, velmor::ParamHandle parameter, const juce::String& text,
                                   juce::Colour onColour, const juce::String& tooltip)
@@ -104,29 +98,30 @@ void GlobalControls::setUpSwitch (AttachedToggle& toggle, velmor::ParamHandle pa
 
 void GlobalControls::refresh()
 {
-    const auto name = access.presetName();
+    const auto name = access.getSession().presetName();
     setTextIfChanged (presets, (name.isEmpty() ? juce::String ("Init") : name) + presetArrow);
 
     const bool guardOn = safety.button.getToggleState();
     setTextIfChanged (safety.button, guardOn ? "SAFETY" : "SAFETY OFF");
     setColourIfChanged (safety.button, juce::TextButton::textColourOffId, guardOn ? Palette::muted : Palette::alarm);
 
-    const bool aCurrent = access.currentSlot() == 0;
+    const bool aCurrent = access.getSession().currentSlot() == 0;
     setColourIfChanged (slotA, juce::TextButton::textColourOffId, aCurrent ? Palette::ink : Palette::muted);
     setColourIfChanged (slotB, juce::TextButton::textColourOffId, aCurrent ? Palette::muted : Palette::ink);
     setTextIfChanged (copy, aCurrent ? "A > B" : "B > A");
 
     // A parameter moved by the host reaches the tree (and the history) only when its edits are
     // flushed, which asking does.
-    if (const auto changes = access.changeCount(); changes != seenParameterChanges)
+    bool moved = history.takeMoved();
+    if (const auto changes = access.getSession().changeCount(); changes != seenParameterChanges)
     {
         seenParameterChanges = changes;
-        markHistoryChanged();
+        moved = true;
     }
-    if (historyChanged.exchange (false))
+    if (moved)
     {
-        undo.setEnabled (access.canUndo());
-        redo.setEnabled (access.canRedo());
+        undo.setEnabled (access.getSession().canUndo());
+        redo.setEnabled (access.getSession().canRedo());
     }
 
     setTextIfChanged (language, view.isEnglish() ? "EN" : "ES");

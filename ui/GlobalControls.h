@@ -10,7 +10,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <atomic>
+#include <memory>
 #include <cstdint>
 #include <initializer_list>
 
@@ -18,12 +18,11 @@
 // The header and footer bars place them; which bar holds which depends on the view.
 // It never listens to the processor itself: JUCE reads the processor's listener list from the
 // audio thread without its lock, so adding one while automation plays could crash.
-class GlobalControls : private juce::ValueTree::Listener,
-                       private juce::ChangeListener
+class GlobalControls
 {
 public:
     GlobalControls (ParameterAccess&, velmor::ViewState&);
-    ~GlobalControls() override;
+    ~GlobalControls();
 
     // Texts, colours and enabled states that follow the processor; only changes repaint.
     void refresh();
@@ -43,19 +42,12 @@ private:
     void setUpSwitch (AttachedToggle&, velmor::ParamHandle, const juce::String& text,
                       juce::Colour onColour, const juce::String& tooltip);
 
-    // Undo and redo are asked again only after the tree, a parameter or the history moved:
-    // asking flushes pending edits, which copies the whole state.
-    void markHistoryChanged() noexcept { historyChanged = true; }
-    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override { markHistoryChanged(); }
-    void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override { markHistoryChanged(); }
-    void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override { markHistoryChanged(); }
-    void valueTreeRedirected (juce::ValueTree&) override { markHistoryChanged(); }
-    void changeListenerCallback (juce::ChangeBroadcaster*) override { markHistoryChanged(); }
-
     ParameterAccess& access;
     velmor::ViewState& view;
     juce::String expandTooltip;
-    std::atomic<bool> historyChanged { true };
+    // Undo and redo are asked again only after the tree, a parameter or the history moved:
+    // asking flushes pending edits, which copies the whole state.
+    velmor::PluginSession::HistoryWatch history { access.getSession() };
     std::uint32_t seenParameterChanges = 0;
 };
 

@@ -4,7 +4,7 @@
 #include "FontSpec.h"
 #include "Palette.h"
 #include "state/PresetsFolder.h"
-#include "state/SettingsFile.h"
+#include "BilingualControl.h"
 
 #include <BinaryData.h>
 
@@ -75,7 +75,7 @@ void HeaderBar::arrange (bool expanded, juce::Rectangle<int> contentBounds)
 
 juce::String HeaderBar::aboutMessage() const
 {
-    const bool english = velmor::isEnglish();
+    const bool english = LanguageHolder::englishFor (*this);
     juce::String message;
     message << "Velmor " << JucePlugin_VersionString << utf8 (u8"  ·  Sandovirelle\n\n")
             << (english ? utf8 ("Channel strip: filters, console EQ, gate, transients and compressor.")
@@ -91,7 +91,7 @@ juce::String HeaderBar::aboutMessage() const
 
 void HeaderBar::showAboutWindow()
 {
-    const bool english = velmor::isEnglish();
+    const bool english = LanguageHolder::englishFor (*this);
     // Centred on the whole content, not on this bar.
     aboutWindow = std::make_unique<juce::AlertWindow> ("Velmor", aboutMessage(), juce::MessageBoxIconType::NoIcon,
                                                        getParentComponent());

@@ -1,14 +1,14 @@
 #include "LangTooltipWindow.h"
 
+#include "BilingualControl.h"
 #include "BilingualText.h"
-#include "state/SettingsFile.h"
 
 juce::String LangTooltipWindow::getTipFor (juce::Component& component)
 {
     if (! juce::Process::isForegroundProcess()
         || juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown())
         return {};
-    return tipText (component, velmor::isEnglish());
+    return tipText (component, LanguageHolder::englishFor (component));
 }
 
 juce::String LangTooltipWindow::tipText (juce::Component& component, bool english)

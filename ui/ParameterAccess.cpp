@@ -1,42 +1,13 @@
 #include "ParameterAccess.h"
 
-#include "plugin/VelmorAudioProcessor.h"
-#include "state/ParameterEdits.h"
-#include "state/PresetRecall.h"
-#include "state/StateTree.h"
-
-namespace
+ParameterAccess::ParameterAccess (velmor::PluginSession& s)
+    : session (s), watch (s.allRangedParameters())
 {
-std::array<juce::RangedAudioParameter*, velmor::allParameters.size()> findParameters (juce::AudioProcessorValueTreeState& tree)
-{
-    std::array<juce::RangedAudioParameter*, velmor::allParameters.size()> found {};
-    for (const auto& handle : velmor::allParameters)
-    {
-        found[handle.slot()] = tree.getParameter (handle.id);
-        jassert (found[handle.slot()] != nullptr);
-    }
-    return found;
-}
-} // namespace
-
-ParameterAccess::ParameterAccess (VelmorAudioProcessor& p)
-    : processor (p), tree (p.getTree()), parameters (findParameters (tree))
-{
-    for (const auto& handle : velmor::allParameters)
-    {
-        rawValues[handle.slot()] = tree.getRawParameterValue (handle.id);
-        jassert (rawValues[handle.slot()] != nullptr);
-    }
-}
-
-juce::RangedAudioParameter& ParameterAccess::parameter (velmor::ParamHandle handle) const
-{
-    return *parameters[handle.slot()];
 }
 
 float ParameterAccess::value (velmor::ParamHandle handle) const noexcept
 {
-    return rawValues[handle.slot()]->load();
+    return session.value (handle);
 }
 
 float ParameterAccess::hostValue (velmor::ParamHandle handle) const
@@ -59,12 +30,12 @@ juce::String ParameterAccess::text (velmor::ParamHandle handle) const
 
 velmor::ChannelStripParams& ParameterAccess::snapshot (velmor::ChannelStripParams& out) const noexcept
 {
-    return processor.makeParamSnapshot (out);
+    return session.makeParamSnapshot (out);
 }
 
 double ParameterAccess::sampleRate() const noexcept
 {
-    return processor.getSampleRate();
+    return session.sampleRate();
 }
 
 void ParameterAccess::write (velmor::ParamHandle handle, float plainValue)
@@ -95,13 +66,13 @@ void ParameterAccess::endGesture (velmor::ParamHandle handle)
 std::unique_ptr<SliderBinding> ParameterAccess::bind (juce::Slider& slider, velmor::ParamHandle handle)
 {
     // As the tree's own attachments do: the undo manager gets a transaction at each gesture.
-    return std::make_unique<SliderBinding> (parameter (handle), handle, watch, tree.undoManager, slider);
+    return std::make_unique<SliderBinding> (parameter (handle), handle, watch, &session.undoManager(), slider);
 }
 
 std::unique_ptr<ButtonBinding> ParameterAccess::bind (juce::Button& button, velmor::ParamHandle handle)
 {
     button.setClickingTogglesState (true);
-    return std::make_unique<ButtonBinding> (parameter (handle), handle, watch, tree.undoManager, button);
+    return std::make_unique<ButtonBinding> (parameter (handle), handle, watch, &session.undoManager(), button);
 }
 
 void ParameterAccess::followParameters() { watch.poll(); }
@@ -116,42 +87,19 @@ Result thenFollow (ParameterAccess& access, Result result)
 }
 } // namespace
 
-void ParameterAccess::beginUndoStep() { velmor::beginEditTransaction (tree); }
-bool ParameterAccess::undo() { return thenFollow (*this, velmor::undo (tree)); }
-bool ParameterAccess::redo() { return thenFollow (*this, velmor::redo (tree)); }
-bool ParameterAccess::canUndo() { return velmor::canUndo (tree); }
-bool ParameterAccess::canRedo() { return velmor::canRedo (tree); }
+void ParameterAccess::beginUndoStep() { session.beginUndoStep(); }
+bool ParameterAccess::undo() { return thenFollow (*this, session.undo()); }
+bool ParameterAccess::redo() { return thenFollow (*this, session.redo()); }
 
 void ParameterAccess::resetToInit()
 {
-    velmor::resetToInit (tree);
+    session.resetToInit();
     followParameters();
 }
-bool ParameterAccess::loadPreset (const juce::File& file) { return thenFollow (*this, velmor::loadPresetFile (tree, file)); }
-bool ParameterAccess::loadFactoryPreset (int index) { return thenFollow (*this, velmor::loadFactoryPreset (tree, index)); }
-juce::Result ParameterAccess::savePreset (const juce::File& file) { return velmor::savePresetFile (tree, file); }
-juce::String ParameterAccess::presetName() const { return velmor::state::readPresetName (tree.state); }
+bool ParameterAccess::loadPreset (const juce::File& file) { return thenFollow (*this, session.loadPreset (file)); }
+bool ParameterAccess::loadFactoryPreset (int index) { return thenFollow (*this, session.loadFactoryPreset (index)); }
 void ParameterAccess::selectSlot (int index)
 {
-    processor.getAbSlots().selectSlot (tree, index);
+    session.selectSlot (index);
     followParameters();
-}
-void ParameterAccess::copyToOtherSlot() { processor.getAbSlots().copyToOtherSlot (tree); }
-int ParameterAccess::currentSlot() const noexcept { return processor.getAbSlots().currentSlot(); }
-
-std::uint32_t ParameterAccess::changeCount() const noexcept
-{
-    return processor.getParameterChangeCount();
-}
-
-void ParameterAccess::addHistoryListeners (juce::ValueTree::Listener* treeListener, juce::ChangeListener* historyListener)
-{
-    tree.state.addListener (treeListener);
-    processor.getUndoManager().addChangeListener (historyListener);
-}
-
-void ParameterAccess::removeHistoryListeners (juce::ValueTree::Listener* treeListener, juce::ChangeListener* historyListener)
-{
-    processor.getUndoManager().removeChangeListener (historyListener);
-    tree.state.removeListener (treeListener);
 }

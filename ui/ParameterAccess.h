@@ -1,6 +1,7 @@
 #pragma once
 
 #include "params/ParameterTable.h"
+#include "state/PluginSession.h"
 
 #include "ChannelStripParams.h"
 #include "ControlBinding.h"
@@ -13,17 +14,15 @@
 #include <cstdint>
 #include <memory>
 
-class VelmorAudioProcessor;
-
 // The editor's one way to the parameters: it reads a value and its text, writes with one
 // gesture to the host, binds controls (each user action one gesture, and, as every press
 // opens an undo step, one undo step), steps the undo history and applies presets and A/B.
-// Owned by the editor and handed to its parts; nothing else in the editor holds the
-// parameter tree.
+// Owned by the editor and handed to its parts; it works through the session, and nothing in
+// the editor holds the parameter tree.
 class ParameterAccess
 {
 public:
-    explicit ParameterAccess (VelmorAudioProcessor&);
+    explicit ParameterAccess (velmor::PluginSession&);
 
     // The plain value the engine reads.
     float value (velmor::ParamHandle) const noexcept;
@@ -54,39 +53,25 @@ public:
     // and so does every change made here, so the editor's own edits show at once.
     void followParameters();
 
-    // Undo steps: one per user action, opened before it.
+    // One undo step per user action, opened before it.
     void beginUndoStep();
+
+    // The session's steps that move parameters, then the controls brought up to them.
     bool undo();
     bool redo();
-    bool canUndo();
-    bool canRedo();
-
-    // Presets and A/B, as the state layer does them: Init and loading are one undo step each
-    // and leave the monitoring parameters and the view alone.
     void resetToInit();
     bool loadPreset (const juce::File&);
     bool loadFactoryPreset (int index);
-    juce::Result savePreset (const juce::File&);
-    juce::String presetName() const;
     void selectSlot (int index);
-    void copyToOtherSlot();
-    int currentSlot() const noexcept;
 
-    // Grows with every parameter change, from any thread.
-    std::uint32_t changeCount() const noexcept;
-
-    // Told when the state tree or the undo history moved (both on the message thread).
-    void addHistoryListeners (juce::ValueTree::Listener*, juce::ChangeListener*);
-    void removeHistoryListeners (juce::ValueTree::Listener*, juce::ChangeListener*);
+    // What the editor asks of the session or does there without moving a parameter.
+    velmor::PluginSession& getSession() const noexcept { return session; }
 
 private:
-    juce::RangedAudioParameter& parameter (velmor::ParamHandle) const;
+    juce::RangedAudioParameter& parameter (velmor::ParamHandle handle) const { return session.parameter (handle); }
 
-    VelmorAudioProcessor& processor;
-    juce::AudioProcessorValueTreeState& tree;
-    const std::array<juce::RangedAudioParameter*, velmor::allParameters.size()> parameters;
-    std::array<std::atomic<float>*, velmor::allParameters.size()> rawValues {};
-    ParameterWatch watch { parameters };
+    velmor::PluginSession& session;
+    ParameterWatch watch;
 
     JUCE_DECLARE_NON_COPYABLE (ParameterAccess)
 };

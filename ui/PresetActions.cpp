@@ -4,9 +4,11 @@
 #include "state/PresetFile.h"
 #include "state/PresetMenuModel.h"
 #include "state/PresetsFolder.h"
-#include "state/SettingsFile.h"
 
-PresetActions::PresetActions (ParameterAccess& parameterAccess, juce::LookAndFeel& lf) : access (parameterAccess), lookAndFeel (lf) {}
+PresetActions::PresetActions (ParameterAccess& parameterAccess, const velmor::ViewState& viewState, juce::LookAndFeel& lf)
+    : access (parameterAccess), view (viewState), lookAndFeel (lf)
+{
+}
 
 void PresetActions::showMenu (juce::Component& anchor)
 {
@@ -14,7 +16,7 @@ void PresetActions::showMenu (juce::Component& anchor)
 
     juce::PopupMenu menu;
     menu.setLookAndFeel (&lookAndFeel);
-    for (const auto& entry : model.entries (velmor::isEnglish()))
+    for (const auto& entry : model.entries (view.isEnglish()))
     {
         using Kind = velmor::PresetMenuModel::Entry::Kind;
         if (entry.kind == Kind::separator)
@@ -49,15 +51,15 @@ bool PresetActions::applyChoice (const velmor::PresetMenuModel::Choice& choice)
 
     if (access.loadPreset (choice.file))
         return true;
-    showMessage (loadFailedMessage (velmor::presetNameFromPath (choice.file.getFullPathName()), velmor::isEnglish()));
+    showMessage (loadFailedMessage (velmor::presetNameFromPath (choice.file.getFullPathName()), view.isEnglish()));
     return false;
 }
 
 bool PresetActions::save (const juce::File& file)
 {
-    const auto result = access.savePreset (file);
+    const auto result = access.getSession().savePreset (file);
     if (result.failed())
-        showMessage (saveFailedMessage (file, result.getErrorMessage(), velmor::isEnglish()));
+        showMessage (saveFailedMessage (file, result.getErrorMessage(), view.isEnglish()));
     return result.wasOk();
 }
 
@@ -81,10 +83,10 @@ void PresetActions::showSaveDialog()
 {
     const auto folder = velmor::getPresetsFolder();
     folder.createDirectory();
-    const auto name = access.presetName();
+    const auto name = access.getSession().presetName();
     const auto suggested = velmor::presetFileForName (folder, name.isEmpty() ? juce::String ("Preset") : name);
 
-    saveChooser = std::make_unique<juce::FileChooser> (velmor::isEnglish() ? "Save preset" : "Guardar preset", suggested,
+    saveChooser = std::make_unique<juce::FileChooser> (view.isEnglish() ? "Save preset" : "Guardar preset", suggested,
                                                        juce::String ("*") + velmor::presetExtension, true);
     juce::WeakReference<PresetActions> weakThis (this);
     saveChooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles

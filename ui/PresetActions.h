@@ -14,7 +14,7 @@
 class PresetActions
 {
 public:
-    PresetActions (ParameterAccess&, juce::LookAndFeel&);
+    PresetActions (ParameterAccess&, const velmor::ViewState&, juce::LookAndFeel&);
 
     void showMenu (juce::Component& anchor);
     void showSaveDialog();
@@ -30,6 +30,7 @@ private:
     void showMessage (const PresetMessage&);
 
     ParameterAccess& access;
+    const velmor::ViewState& view;
     juce::LookAndFeel& lookAndFeel;
     std::unique_ptr<juce::FileChooser> saveChooser;
     std::unique_ptr<juce::AlertWindow> messageWindow;

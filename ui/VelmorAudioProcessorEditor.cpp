@@ -1,11 +1,10 @@
 #include "VelmorAudioProcessorEditor.h"
 
-#include "plugin/VelmorAudioProcessor.h"
-
 #include <cmath>
 
-VelmorAudioProcessorEditor::VelmorAudioProcessorEditor (VelmorAudioProcessor& p)
-    : juce::AudioProcessorEditor (p), access (p), view (p.getViewState()), content (p, access)
+VelmorAudioProcessorEditor::VelmorAudioProcessorEditor (juce::AudioProcessor& p, velmor::PluginSession& session,
+                                                        velmor::MeterFeed& meters, velmor::SpectrumSource& spectrum)
+    : juce::AudioProcessorEditor (p), access (session), view (session.view()), content (session, access, meters, spectrum)
 {
     addAndMakeVisible (content);
     setResizable (true, true);

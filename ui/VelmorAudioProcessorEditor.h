@@ -6,8 +6,6 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-class VelmorAudioProcessor;
-
 // The plug-in window: a thin shell that scales the content, which always works at its base
 // size, to whatever size the host or the user gives.
 class VelmorAudioProcessorEditor : public juce::AudioProcessorEditor
@@ -15,7 +13,9 @@ class VelmorAudioProcessorEditor : public juce::AudioProcessorEditor
 public:
     static constexpr double minScale = velmor::state::minUiScale, maxScale = velmor::state::maxUiScale;
 
-    explicit VelmorAudioProcessorEditor (VelmorAudioProcessor&);
+    // The processor is only the framework's; the editor works through the session and reads
+    // the processor's meters and spectrum.
+    VelmorAudioProcessorEditor (juce::AudioProcessor&, velmor::PluginSession&, velmor::MeterFeed&, velmor::SpectrumSource&);
     ~VelmorAudioProcessorEditor() override;
 
     // Sizes the window from the stored scale for the view shown.

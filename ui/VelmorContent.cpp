@@ -2,15 +2,14 @@
 
 #include "BilingualText.h"
 #include "WideStrip.h"
-#include "plugin/VelmorAudioProcessor.h"
-#include "state/SettingsFile.h"
 #include "state/StateTree.h"
 
 #include <algorithm>
 
-VelmorContent::VelmorContent (VelmorAudioProcessor& p, ParameterAccess& parameterAccess)
-    : processor (p), access (parameterAccess), view (p.getViewState()), controlKeys ([this] { access.beginUndoStep(); }),
-      controls (parameterAccess, view), presetActions (parameterAccess, lookAndFeel), compact (parameterAccess), visor (parameterAccess, view),
+VelmorContent::VelmorContent (velmor::PluginSession& session, ParameterAccess& parameterAccess,
+                              velmor::MeterFeed& meterFeed, velmor::SpectrumSource& spectrum)
+    : access (parameterAccess), meters (meterFeed), spectrumSource (spectrum), view (session.view()), controlKeys ([this] { access.beginUndoStep(); }),
+      controls (parameterAccess, view), presetActions (parameterAccess, view, lookAndFeel), compact (parameterAccess), visor (parameterAccess, view),
       header (controls), footer (controls)
 {
     compact.setComponentID ("compact_body");
@@ -56,7 +55,7 @@ VelmorContent::VelmorContent (VelmorAudioProcessor& p, ParameterAccess& paramete
         controlKeys.attachTo (*button);
     juce::Desktop::getInstance().addFocusChangeListener (this);
 
-    setTipsEnabled (velmor::tipsEnabled());
+    setTipsEnabled (view.tipsEnabled());
 
     tappedFrames.resize (4096);
     for (auto* eq : { &compact.getEqView(), &visor.getEqView() })
@@ -93,7 +92,7 @@ VelmorContent::~VelmorContent()
     removeMouseListener (this);
     juce::Desktop::getInstance().removeFocusChangeListener (this);
     stopTimer();
-    processor.getSpectrumTap().setActive (false);
+    spectrumSource.setActive (false);
     tooltipWindow.reset();
     setLookAndFeel (nullptr);
 }
@@ -158,7 +157,7 @@ void VelmorContent::readMeterFeed (const velmor::ChannelStripParams& params, dou
 {
     // Meters move only while the audio callback runs; what is drawn from parameters follows
     // them on every tick, so a stopped transport still shows the curves the knobs set.
-    const auto reading = MeterReading::take (processor.getMeterFeed(), lastBlockCounter);
+    const auto reading = MeterReading::take (meters, lastBlockCounter);
     if (! reading)
     {
         if (expanded)
@@ -205,7 +204,7 @@ void VelmorContent::followSpectrumSetting()
     if (mode == spectrumMode && english == spectrumTitlesInEnglish)
         return;
 
-    auto& tap = processor.getSpectrumTap();
+    auto& tap = spectrumSource;
     const bool on = mode != velmor::state::spectrumOff;
     if (on && ! tap.isActive())
         spectrumAnalyser.reset();
@@ -231,7 +230,7 @@ void VelmorContent::readSpectrumTap()
     if (spectrumMode == velmor::state::spectrumOff)
         return;
 
-    auto& tap = processor.getSpectrumTap();
+    auto& tap = spectrumSource;
     if (const double rate = tap.getSampleRate(); rate > 0.0 && rate != spectrumAnalyser.getSampleRate())
         spectrumAnalyser.prepare (rate);
 

@@ -18,13 +18,13 @@
 #include <functional>
 #include <memory>
 
-class VelmorAudioProcessor;
 class WideStrip;
 
 // The whole interface at a fixed logical size (the editor scales it to the window): it shows
 // the compact or the expanded view between the header and the footer, and its timer keeps
-// every part in step with the processor.
+// every part in step with the session and the processor's feeds.
 class VelmorContent : public juce::Component,
+                      public LanguageHolder,
                       private juce::Timer,
                       private juce::FocusChangeListener
 {
@@ -39,8 +39,11 @@ public:
                             : juce::Rectangle<int> (compactWidth, compactHeight);
     }
 
-    VelmorContent (VelmorAudioProcessor&, ParameterAccess&);
+    // The meters and the spectrum are the processor's, read here; the session is shared.
+    VelmorContent (velmor::PluginSession&, ParameterAccess&, velmor::MeterFeed&, velmor::SpectrumSource&);
     ~VelmorContent() override;
+
+    bool isEnglish() const override { return view.isEnglish(); }
 
     void setExpanded (bool expanded);
     bool isExpanded() const noexcept { return expanded; }
@@ -79,8 +82,9 @@ private:
     std::vector<juce::Rectangle<int>> readingRegions() const;
     std::vector<juce::Button*> globalButtons();
 
-    VelmorAudioProcessor& processor;
     ParameterAccess& access;
+    velmor::MeterFeed& meters;
+    velmor::SpectrumSource& spectrumSource;
     velmor::ViewState& view;
     velmor::access::ControlKeys controlKeys;
     bool titlesInEnglish = true;
@@ -97,7 +101,7 @@ private:
     FooterBar footer;
 
     SpectrumAnalyser spectrumAnalyser;
-    std::vector<velmor::SpectrumTap::Frame> tappedFrames;
+    std::vector<velmor::SpectrumSource::Frame> tappedFrames;
     int spectrumMode = -1;
     bool spectrumTitlesInEnglish = true;
 

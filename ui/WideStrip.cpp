@@ -1,6 +1,7 @@
 #include "WideStrip.h"
 
 #include "BilingualText.h"
+#include "ControlDescription.h"
 #include "VelmorLookAndFeel.h"
 
 #include <cmath>
@@ -60,75 +61,202 @@ juce::Point<int> at (Section s, int dx, int dy)
     return sections[s].panel.getPosition() + juce::Point<int> (dx, dy);
 }
 
+// A control of the strip and where it sits on its panel.
+struct StripControl
+{
+    ControlDescription control;
+    Section section;
+    juce::Point<int> offset;       // a dial's centre or a button's top left, from the panel's corner
+    int size;                      // a dial's arc radius or a button's width
+    bool scaled;                   // the large dial with its value text
+    const char* minText = nullptr; // UTF-8, shown at the ends of the dial's arc
+    const char* maxText = nullptr;
+};
+
 } // namespace
 
 WideStrip::WideStrip (ParameterAccess& parameterAccess) : access (parameterAccess)
 {
     using namespace Palette;
+    using Kind = ControlDescription::Kind;
 
-    // Console.
-    addToggle (param::console, "ON", copper, at (console, 86, 8), 40,
-               make (u8"Emulación de consola: satura como una consola después del EQ y la dinámica (armónicos impares) y suma un bus muy leve. Apagado, Velmor es transparente.",
-                     "Console emulation: saturates like a console after the EQ and dynamics (odd harmonics) and adds a very light bus. Off, Velmor is transparent."));
-    auto& drive = addKnob (param::drive, "DRIVE", copper, at (console, 188, 17), 10, false,
-                           make (u8"Cuánto satura CONSOLE: 0 dB casi limpio, 12 dB sutil, 36 dB muy saturado. Compensa el nivel: cambia el color, no el volumen.",
-                                 "How much CONSOLE saturates: 0 dB almost clean, 12 dB subtle, 36 dB heavily saturated. Level is compensated: changes the colour, not the volume."));
+    // Every control bound to a parameter, panel by panel, in the order they are added.
+    const StripControl controls[] {
+        // Console.
+        { { Kind::toggle, param::console, "ON", copper, u8"Emulación de consola: satura como una consola después del EQ y la dinámica (armónicos impares) y suma un bus muy leve. Apagado, Velmor es transparente.",
+            "Console emulation: saturates like a console after the EQ and dynamics (odd harmonics) and adds a very light bus. Off, Velmor is transparent." },
+          console, { 86, 8 }, 40, false },
+        { { Kind::knob, param::drive, "DRIVE", copper, u8"Cuánto satura CONSOLE: 0 dB casi limpio, 12 dB sutil, 36 dB muy saturado. Compensa el nivel: cambia el color, no el volumen.",
+            "How much CONSOLE saturates: 0 dB almost clean, 12 dB subtle, 36 dB heavily saturated. Level is compensated: changes the colour, not the volume." },
+          console, { 188, 17 }, 10, false },
+        { { Kind::toggle, param::mono, "MONO", ink, "Procesa solo el canal izquierdo y lo saca por los dos.",
+            "Processes only the left channel and sends it to both outputs." },
+          console, { 210, 8 }, 46, false },
+        // Gate.
+        { { Kind::toggle, param::gate_on, "ON", lilac, "Enciende la puerta / expansor.",
+            "Turns the gate / expander on." },
+          gate, { 150, 8 }, 40, false },
+        { { Kind::toggle, param::gate_fast, "FAST", lilac, u8"Ataque rápido de la puerta (0,1 ms): abre al instante, para baterías.",
+            "Fast gate attack (0.1 ms): opens instantly, for drums." },
+          gate, { 196, 8 }, 48, false },
+        { { Kind::knob, param::gate_thresh, "THRESHOLD", lilac, u8"Umbral de la puerta en dBFS: por debajo, la señal baja lo que diga RANGE.",
+            "Gate threshold in dBFS: below it, the signal drops by RANGE." },
+          gate, { 44, 72 }, 20, true },
+        { { Kind::knob, param::gate_range, "RANGE", lilac, u8"Cuánto baja la señal con la puerta cerrada (dB reales).",
+            "How much the signal drops with the gate closed (real dB)." },
+          gate, { 116, 72 }, 20, true },
+        { { Kind::knob, param::gate_release, "RELEASE", lilac, "Lo que tarda la puerta en cerrar.",
+            "How long the gate takes to close." },
+          gate, { 188, 72 }, 20, true },
+        { { Kind::knob, param::gate_hyst, "HYST", lilac, u8"Histéresis: la puerta cierra estos dB por debajo del umbral, para que no tartamudee.",
+            "Hysteresis: the gate closes this many dB below the threshold, so it does not chatter." },
+          gate, { 242, 66 }, 10, false },
+        // Compressor.
+        { { Kind::knob, param::comp_ratio, "RATIO", brass, u8"Ratio de compresión.",
+            "Compression ratio." },
+          compressor, { 44, 60 }, 20, true, nullptr, u8"∞" },
+        { { Kind::knob, param::comp_thresh, "THRESHOLD", brass, "Umbral del compresor en dBFS.",
+            "Compressor threshold in dBFS." },
+          compressor, { 116, 60 }, 20, true },
+        { { Kind::knob, param::comp_release, "RELEASE", brass, u8"Liberación del compresor (con AUTO, depende del programa).",
+            "Compressor release (with AUTO, program dependent)." },
+          compressor, { 188, 60 }, 20, true },
+        { { Kind::knob, param::comp_hpsc, "HPSC", brass, "Paso alto en el sidechain: los graves no hacen comprimir.",
+            "High-pass in the sidechain: lows do not trigger compression." },
+          compressor, { 26, 118 }, 9, false },
+        { { Kind::knob, param::comp_link, "LINK", brass, u8"Enlace estéreo: 100 % los dos canales comprimen igual.",
+            "Stereo link: at 100 % both channels compress the same." },
+          compressor, { 70, 118 }, 9, false },
+        { { Kind::knob, param::comp_mix, "MIX", brass, u8"Mezcla con la señal sin comprimir (compresión en paralelo).",
+            "Blend with the uncompressed signal (parallel compression)." },
+          compressor, { 114, 118 }, 9, false },
+        { { Kind::toggle, param::comp_on, "ON", brass, "Enciende el compresor.",
+            "Turns the compressor on." },
+          compressor, { 6, 150 }, 30, false },
+        { { Kind::toggle, param::comp_slow, "SLOW", brass, u8"Ataque lento: deja pasar más el golpe.",
+            "Slow attack: lets more of the hit through." },
+          compressor, { 40, 150 }, 36, false },
+        { { Kind::toggle, param::comp_auto, "AUTO", brass, u8"Liberación automática, según el programa.",
+            "Automatic, program-dependent release." },
+          compressor, { 80, 150 }, 36, false },
+        { { Kind::toggle, param::comp_channel, "CHANNEL", brass, "Compresor feed-forward (para grabar); apagado, feedback como la consola.",
+            "Feed-forward compressor (for tracking); off, feedback like the console." },
+          compressor, { 120, 150 }, 46, false },
+        { { Kind::toggle, param::sc_int, "SC INT", brass, u8"El EQ pasa al sidechain del compresor: comprime según el EQ sin cambiar el sonido (de-esser).",
+            "The EQ moves to the compressor sidechain: compresses by the EQ without changing the tone (de-esser)." },
+          compressor, { 170, 150 }, 40, false },
+        { { Kind::toggle, param::comp_makeup, "MAKEUP", brass, u8"Compensación de nivel automática.",
+            "Automatic makeup gain." },
+          compressor, { 214, 150 }, 44, false },
+        // Transients.
+        { { Kind::knob, param::tr_attack, "ATTACK", brass, "Transitorios: positivo realza el golpe, negativo lo suaviza.",
+            "Transients: positive emphasises the hit, negative softens it." },
+          transients, { 192, 46 }, 17, false },
+        { { Kind::knob, param::tr_sustain, "SUSTAIN", brass, "Transitorios: positivo alarga la cola, negativo la acorta.",
+            "Transients: positive lengthens the tail, negative shortens it." },
+          transients, { 238, 46 }, 17, false },
+        // Master.
+        { { Kind::knob, param::input, "INPUT", ink, "Ganancia de entrada.",
+            "Input gain." },
+          master, { 70, 48 }, 20, true },
+        { { Kind::knob, param::output, "OUTPUT", ink, "Ganancia de salida.",
+            "Output gain." },
+          master, { 192, 48 }, 20, true },
+        { { Kind::toggle, param::polarity, u8"Ø", ink, u8"Invierte la polaridad (180°).",
+            u8"Inverts polarity (180°)." },
+          master, { 118, 34 }, 26, false },
+        // Filters.
+        { { Kind::knob, param::hpf, "HPF", sage, "Paso alto (18 dB/oct): a la izquierda del todo, OFF.",
+            "High-pass (18 dB/oct): fully left is OFF." },
+          filters, { 70, 50 }, 20, true, "OFF", "350" },
+        { { Kind::knob, param::lpf, "LPF", sage, "Paso bajo (12 dB/oct): a la izquierda del todo, OFF.",
+            "Low-pass (12 dB/oct): fully left is OFF." },
+          filters, { 190, 50 }, 20, true, "OFF", "3k" },
+        // HF.
+        { { Kind::knob, param::hf_gain, "GAIN", terracotta, "Ganancia de HF (agudos).",
+            "HF gain (highs)." },
+          hf, { 50, 50 }, 20, true },
+        { { Kind::knob, param::hf_freq, "FREQ", terracotta, "Frecuencia de HF.",
+            "HF frequency." },
+          hf, { 131, 50 }, 20, true },
+        { { Kind::toggle, param::hf_bell, "BELL", terracotta, "HF en campana en vez de shelf.",
+            "HF as a bell instead of a shelf." },
+          hf, { 190, 41 }, 44, false },
+        // HMF.
+        { { Kind::knob, param::hmf_gain, "GAIN", sage, "Ganancia de HMF (medios altos).",
+            "HMF gain (high mids)." },
+          hmf, { 50, 50 }, 20, true },
+        { { Kind::knob, param::hmf_freq, "FREQ", sage, "Frecuencia de HMF.",
+            "HMF frequency." },
+          hmf, { 131, 50 }, 20, true },
+        { { Kind::knob, param::hmf_q, "Q", sage, "Anchura de HMF (Q proporcional: se estrecha al subir la ganancia).",
+            "HMF width (proportional Q: narrows as gain rises)." },
+          hmf, { 212, 50 }, 20, true },
+        { { Kind::toggle, param::hmf_mul3, "x3", sage, "Multiplica por 3 la frecuencia de HMF (hasta ~21 kHz).",
+            "Multiplies the HMF frequency by 3 (up to ~21 kHz)." },
+          hmf, { 56, 8 }, 28, false },
+        // EQ switches.
+        { { Kind::toggle, param::eq_on, "EQ ON", sage, "Enciende el EQ y los filtros.",
+            "Turns the EQ and filters on." },
+          equaliser, { 146, 7 }, 50, false },
+        { { Kind::toggle, param::dyn_before_eq, "C>EQ", sage, u8"Pone la dinámica antes del EQ.",
+            "Puts the dynamics before the EQ." },
+          equaliser, { 202, 7 }, 50, false },
+        // LMF.
+        { { Kind::knob, param::lmf_gain, "GAIN", steel, "Ganancia de LMF (medios graves).",
+            "LMF gain (low mids)." },
+          lmf, { 50, 50 }, 20, true },
+        { { Kind::knob, param::lmf_freq, "FREQ", steel, "Frecuencia de LMF.",
+            "LMF frequency." },
+          lmf, { 131, 50 }, 20, true },
+        { { Kind::knob, param::lmf_q, "Q", steel, "Anchura de LMF (Q proporcional).",
+            "LMF width (proportional Q)." },
+          lmf, { 212, 50 }, 20, true },
+        { { Kind::toggle, param::lmf_div3, "/3", steel, "Divide por 3 la frecuencia de LMF (medios graves).",
+            "Divides the LMF frequency by 3 (low mids)." },
+          lmf, { 56, 8 }, 28, false },
+        // LF.
+        { { Kind::knob, param::lf_gain, "GAIN", sand, "Ganancia de LF (graves).",
+            "LF gain (lows)." },
+          lf, { 50, 50 }, 20, true },
+        { { Kind::knob, param::lf_freq, "FREQ", sand, "Frecuencia de LF.",
+            "LF frequency." },
+          lf, { 131, 50 }, 20, true },
+        { { Kind::toggle, param::lf_bell, "BELL", sand, "LF en campana en vez de shelf.",
+            "LF as a bell instead of a shelf." },
+          lf, { 190, 41 }, 44, false },
+    };
+    for (const auto& [control, section, offset, size, scaled, minText, maxText] : controls)
+    {
+        // The transients' selectors come before their dials.
+        if (control.parameter.index == param::tr_attack.index)
+            addSelectors();
+        const auto place = at (section, offset.x, offset.y);
+        if (control.kind == Kind::toggle)
+            addToggle (control.parameter, control.caption(), control.accent, place, size, control.tooltip());
+        else
+            addKnob (control.parameter, control.caption(), control.accent, place, size, scaled, control.tooltip(),
+                     minText != nullptr ? utf8 (minText) : juce::String(), maxText != nullptr ? utf8 (maxText) : juce::String());
+    }
+
     // The small dial's name reads to its left.
-    drive.label.setBounds (juce::Rectangle<int> (38, 12).withPosition (at (console, 134, 11)));
-    drive.label.setJustificationType (juce::Justification::centredRight);
-    addToggle (param::mono, "MONO", ink, at (console, 210, 8), 46,
-               make ("Procesa solo el canal izquierdo y lo saca por los dos.",
-                     "Processes only the left channel and sends it to both outputs."));
+    for (auto& knob : knobs)
+        if (knob.slider.getComponentID() == param::drive.id)
+        {
+            knob.label.setBounds (juce::Rectangle<int> (38, 12).withPosition (at (console, 134, 11)));
+            knob.label.setJustificationType (juce::Justification::centredRight);
+        }
 
-    // Gate.
-    addToggle (param::gate_on, "ON", lilac, at (gate, 150, 8), 40, make ("Enciende la puerta / expansor.", "Turns the gate / expander on."));
-    addToggle (param::gate_fast, "FAST", lilac, at (gate, 196, 8), 48,
-               make (u8"Ataque rápido de la puerta (0,1 ms): abre al instante, para baterías.",
-                     "Fast gate attack (0.1 ms): opens instantly, for drums."));
-    addKnob (param::gate_thresh, "THRESHOLD", lilac, at (gate, 44, 72), 20, true,
-             make (u8"Umbral de la puerta en dBFS: por debajo, la señal baja lo que diga RANGE.",
-                   "Gate threshold in dBFS: below it, the signal drops by RANGE."));
-    addKnob (param::gate_range, "RANGE", lilac, at (gate, 116, 72), 20, true,
-             make (u8"Cuánto baja la señal con la puerta cerrada (dB reales).",
-                   "How much the signal drops with the gate closed (real dB)."));
-    addKnob (param::gate_release, "RELEASE", lilac, at (gate, 188, 72), 20, true,
-             make ("Lo que tarda la puerta en cerrar.", "How long the gate takes to close."));
-    addKnob (param::gate_hyst, "HYST", lilac, at (gate, 242, 66), 10, false,
-             make (u8"Histéresis: la puerta cierra estos dB por debajo del umbral, para que no tartamudee.",
-                   "Hysteresis: the gate closes this many dB below the threshold, so it does not chatter."));
+    refreshSelectors();
+}
 
-    // Compressor.
-    addKnob (param::comp_ratio, "RATIO", brass, at (compressor, 44, 60), 20, true, make (u8"Ratio de compresión.", "Compression ratio."),
-             {}, utf8 (u8"∞"));
-    addKnob (param::comp_thresh, "THRESHOLD", brass, at (compressor, 116, 60), 20, true,
-             make ("Umbral del compresor en dBFS.", "Compressor threshold in dBFS."));
-    addKnob (param::comp_release, "RELEASE", brass, at (compressor, 188, 60), 20, true,
-             make (u8"Liberación del compresor (con AUTO, depende del programa).",
-                   "Compressor release (with AUTO, program dependent)."));
-    addKnob (param::comp_hpsc, "HPSC", brass, at (compressor, 26, 118), 9, false,
-             make ("Paso alto en el sidechain: los graves no hacen comprimir.",
-                   "High-pass in the sidechain: lows do not trigger compression."));
-    addKnob (param::comp_link, "LINK", brass, at (compressor, 70, 118), 9, false,
-             make (u8"Enlace estéreo: 100 % los dos canales comprimen igual.",
-                   "Stereo link: at 100 % both channels compress the same."));
-    addKnob (param::comp_mix, "MIX", brass, at (compressor, 114, 118), 9, false,
-             make (u8"Mezcla con la señal sin comprimir (compresión en paralelo).",
-                   "Blend with the uncompressed signal (parallel compression)."));
-    addToggle (param::comp_on, "ON", brass, at (compressor, 6, 150), 30, make ("Enciende el compresor.", "Turns the compressor on."));
-    addToggle (param::comp_slow, "SLOW", brass, at (compressor, 40, 150), 36,
-               make (u8"Ataque lento: deja pasar más el golpe.", "Slow attack: lets more of the hit through."));
-    addToggle (param::comp_auto, "AUTO", brass, at (compressor, 80, 150), 36,
-               make (u8"Liberación automática, según el programa.", "Automatic, program-dependent release."));
-    addToggle (param::comp_channel, "CHANNEL", brass, at (compressor, 120, 150), 46,
-               make ("Compresor feed-forward (para grabar); apagado, feedback como la consola.",
-                     "Feed-forward compressor (for tracking); off, feedback like the console."));
-    addToggle (param::sc_int, "SC INT", brass, at (compressor, 170, 150), 40,
-               make (u8"El EQ pasa al sidechain del compresor: comprime según el EQ sin cambiar el sonido (de-esser).",
-                     "The EQ moves to the compressor sidechain: compresses by the EQ without changing the tone (de-esser)."));
-    addToggle (param::comp_makeup, "MAKEUP", brass, at (compressor, 214, 150), 44,
-               make (u8"Compensación de nivel automática.", "Automatic makeup gain."));
+WideStrip::~WideStrip()
+{
+    stopTimer();
+}
 
-    // Hit shape and focus selectors.
+void WideStrip::addSelectors()
+{
     const auto shapeTip = make ("Forma del golpe: SHARP inmediata, NATURAL rápida y limpia, ROUND más redonda.",
                                 "Hit shape: SHARP instant, NATURAL fast and clean, ROUND rounder.");
     hitShapeButtons = { &addSelector ("shape_sharp", "SHARP", at (transients, 14, 34), 38, shapeTip),
@@ -149,71 +277,9 @@ WideStrip::WideStrip (ParameterAccess& parameterAccess) : access (parameterAcces
             access.write (param::tr_det_hp, focusRows[i].detectHp);
             access.write (param::tr_det_lp, focusRows[i].detectLp);
         };
-
-    // Transients.
-    addKnob (param::tr_attack, "ATTACK", brass, at (transients, 192, 46), 17, false,
-             make ("Transitorios: positivo realza el golpe, negativo lo suaviza.",
-                   "Transients: positive emphasises the hit, negative softens it."));
-    addKnob (param::tr_sustain, "SUSTAIN", brass, at (transients, 238, 46), 17, false,
-             make ("Transitorios: positivo alarga la cola, negativo la acorta.",
-                   "Transients: positive lengthens the tail, negative shortens it."));
-
-    // Master.
-    addKnob (param::input, "INPUT", ink, at (master, 70, 48), 20, true, make ("Ganancia de entrada.", "Input gain."));
-    addKnob (param::output, "OUTPUT", ink, at (master, 192, 48), 20, true, make ("Ganancia de salida.", "Output gain."));
-    addToggle (param::polarity, utf8 (u8"Ø"), ink, at (master, 118, 34), 26,
-               make (u8"Invierte la polaridad (180°).", u8"Inverts polarity (180°)."));
-
-    // Filters.
-    addKnob (param::hpf, "HPF", sage, at (filters, 70, 50), 20, true,
-             make ("Paso alto (18 dB/oct): a la izquierda del todo, OFF.", "High-pass (18 dB/oct): fully left is OFF."),
-             "OFF", "350");
-    addKnob (param::lpf, "LPF", sage, at (filters, 190, 50), 20, true,
-             make ("Paso bajo (12 dB/oct): a la izquierda del todo, OFF.", "Low-pass (12 dB/oct): fully left is OFF."),
-             "OFF", "3k");
-
-    // HF.
-    addKnob (param::hf_gain, "GAIN", terracotta, at (hf, 50, 50), 20, true, make ("Ganancia de HF (agudos).", "HF gain (highs)."));
-    addKnob (param::hf_freq, "FREQ", terracotta, at (hf, 131, 50), 20, true, make ("Frecuencia de HF.", "HF frequency."));
-    addToggle (param::hf_bell, "BELL", terracotta, at (hf, 190, 41), 44,
-               make ("HF en campana en vez de shelf.", "HF as a bell instead of a shelf."));
-
-    // HMF.
-    addKnob (param::hmf_gain, "GAIN", sage, at (hmf, 50, 50), 20, true, make ("Ganancia de HMF (medios altos).", "HMF gain (high mids)."));
-    addKnob (param::hmf_freq, "FREQ", sage, at (hmf, 131, 50), 20, true, make ("Frecuencia de HMF.", "HMF frequency."));
-    addKnob (param::hmf_q, "Q", sage, at (hmf, 212, 50), 20, true,
-             make ("Anchura de HMF (Q proporcional: se estrecha al subir la ganancia).",
-                   "HMF width (proportional Q: narrows as gain rises)."));
-    addToggle (param::hmf_mul3, "x3", sage, at (hmf, 56, 8), 28,
-               make ("Multiplica por 3 la frecuencia de HMF (hasta ~21 kHz).", "Multiplies the HMF frequency by 3 (up to ~21 kHz)."));
-
-    // EQ switches.
-    addToggle (param::eq_on, "EQ ON", sage, at (equaliser, 146, 7), 50, make ("Enciende el EQ y los filtros.", "Turns the EQ and filters on."));
-    addToggle (param::dyn_before_eq, "C>EQ", sage, at (equaliser, 202, 7), 50,
-               make (u8"Pone la dinámica antes del EQ.", "Puts the dynamics before the EQ."));
-
-    // LMF.
-    addKnob (param::lmf_gain, "GAIN", steel, at (lmf, 50, 50), 20, true, make ("Ganancia de LMF (medios graves).", "LMF gain (low mids)."));
-    addKnob (param::lmf_freq, "FREQ", steel, at (lmf, 131, 50), 20, true, make ("Frecuencia de LMF.", "LMF frequency."));
-    addKnob (param::lmf_q, "Q", steel, at (lmf, 212, 50), 20, true, make ("Anchura de LMF (Q proporcional).", "LMF width (proportional Q)."));
-    addToggle (param::lmf_div3, "/3", steel, at (lmf, 56, 8), 28,
-               make ("Divide por 3 la frecuencia de LMF (medios graves).", "Divides the LMF frequency by 3 (low mids)."));
-
-    // LF.
-    addKnob (param::lf_gain, "GAIN", sand, at (lf, 50, 50), 20, true, make ("Ganancia de LF (graves).", "LF gain (lows)."));
-    addKnob (param::lf_freq, "FREQ", sand, at (lf, 131, 50), 20, true, make ("Frecuencia de LF.", "LF frequency."));
-    addToggle (param::lf_bell, "BELL", sand, at (lf, 190, 41), 44,
-               make ("LF en campana en vez de shelf.", "LF as a bell instead of a shelf."));
-
-    refreshSelectors();
 }
 
-WideStrip::~WideStrip()
-{
-    stopTimer();
-}
-
-LabelledKnob& WideStrip::addKnob (velmor::ParamHandle parameter, const char* text, juce::Colour accent, juce::Point<int> centre,
+LabelledKnob& WideStrip::addKnob (velmor::ParamHandle parameter, const juce::String& text, juce::Colour accent, juce::Point<int> centre,
                                   int r, bool scaled, const juce::String& tooltip, const juce::String& minText,
                                   const juce::String& maxText)
 {

@@ -35,7 +35,8 @@ private:
     void timerCallback() override { refreshSelectors(); }
     static constexpr int buttonHeight = 17;
 
-    LabelledKnob& addKnob (velmor::ParamHandle, const char* text, juce::Colour accent, juce::Point<int> centre, int r,
+    void addSelectors();
+    LabelledKnob& addKnob (velmor::ParamHandle, const juce::String& text, juce::Colour accent, juce::Point<int> centre, int r,
                            bool scaled, const juce::String& tooltip, const juce::String& minText = {},
                            const juce::String& maxText = {});
     void addToggle (velmor::ParamHandle, const juce::String& text, juce::Colour accent,

@@ -24,11 +24,12 @@
 //     --write-demo FILE RATE SECONDS   velmor-render's built-in demo as a 24-bit WAV
 
 #include "bench/BenchSignal.h"
-#include "tools/render/BufferReader.h"
+#include "params/ParameterTable.h"
+#include "host/BufferReader.h"
+#include "host/PluginHost.h"
+#include "host/PluginPreparation.h"
+#include "host/Rendering.h"
 #include "tools/render/DemoSignal.h"
-#include "tools/render/PluginHost.h"
-#include "tools/render/PluginPreparation.h"
-#include "tools/render/Rendering.h"
 #include "tools/render/Reporting.h"
 #include "tools/render/TruePeakMeter.h"
 #include "tools/render/SafeWriting.h"
@@ -55,6 +56,12 @@ namespace
 using velmor::render::findParameter;
 using velmor::render::ParameterSetting;
 using Setting = ParameterSetting;
+
+// One of Velmor's own parameters, named by handle so that a misspelt one fails to compile.
+Setting velmorSetting (velmor::ParamHandle handle, const char* text)
+{
+    return { handle.id, text };
+}
 
 constexpr double sampleRate = 48000.0;
 
@@ -411,11 +418,14 @@ int run (const juce::StringArray& args)
     using velmor::bench::makeProgramme;
     const auto warmUp = toFloat (makeProgramme (sampleRate, 1.0));
 
+    namespace P = velmor::param;
     const std::vector<Setting> velmorAllOn = {
-        { "hpf", "80" }, { "lpf", "12000" }, { "lf_gain", "6" }, { "lmf_gain", "-6" }, { "hmf_gain", "6" },
-        { "hf_gain", "-6" }, { "gate_on", "on" }, { "tr_attack", "50" }, { "comp_on", "on" },
-        { "comp_channel", "off" }, { "comp_auto", "on" }, { "comp_thresh", "-20" }, { "console", "on" },
-        { "drive", "24" }, { "level_match", "on" }, { "guard", "on" }, { "output", "6" }
+        velmorSetting (P::hpf, "80"), velmorSetting (P::lpf, "12000"), velmorSetting (P::lf_gain, "6"),
+        velmorSetting (P::lmf_gain, "-6"), velmorSetting (P::hmf_gain, "6"), velmorSetting (P::hf_gain, "-6"),
+        velmorSetting (P::gate_on, "on"), velmorSetting (P::tr_attack, "50"), velmorSetting (P::comp_on, "on"),
+        velmorSetting (P::comp_channel, "off"), velmorSetting (P::comp_auto, "on"), velmorSetting (P::comp_thresh, "-20"),
+        velmorSetting (P::console, "on"), velmorSetting (P::drive, "24"), velmorSetting (P::level_match, "on"),
+        velmorSetting (P::guard, "on"), velmorSetting (P::output, "6")
     };
     // The LV2 bundle built beside the VST3, by path: an installed copy with the same URI cannot
     // stand in for it.
@@ -521,9 +531,9 @@ int run (const juce::StringArray& args)
         add ("Velmor all on, LV2 (programme)", { { velmorLv2, velmorAllOn } }, programme);
         add ("Velmor defaults (silence, asleep)", { { {}, {} } }, quiet);
         // Automation: one parameter swept around its all-on value, a new value before every block.
-        const char* automated[] = { "output", "drive", "lmf_freq", "comp_thresh" };
-        for (const char* id : automated)
+        for (const auto& handle : { P::output, P::drive, P::lmf_freq, P::comp_thresh })
         {
+            const char* id = handle.id;
             add (juce::String ("Velmor all on, ") + id + " automated", { { {}, velmorAllOn } }, programme);
             if (! error.isEmpty())
                 break;

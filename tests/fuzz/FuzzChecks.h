@@ -41,8 +41,8 @@ inline void expectLegalParameters (VelmorAudioProcessor& processor)
 {
     for (const char* id : parameterIds)
     {
-        auto* parameter = processor.getTree().getParameter (id);
-        const float value = processor.getTree().getRawParameterValue (id)->load();
+        auto* parameter = processor.getSession().tree().getParameter (id);
+        const float value = processor.getSession().tree().getRawParameterValue (id)->load();
         const auto& range = parameter->getNormalisableRange();
         if (! std::isfinite (value) || value < range.start || value > range.end)
             broken ("parameter out of range:", id);

@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     VelmorAudioProcessor processor;
     const auto before = saveState (processor);
-    if (! velmor::loadPresetFile (processor.getTree(), file))
+    if (! velmor::loadPresetFile (processor.getSession().tree(), file))
     {
         if (saveState (processor) != before)
             broken ("a refused preset changed the state");

@@ -4,8 +4,8 @@
 // call stack: only those made from the plug-in's binary are the plug-in's.
 
 #include "../common/AudioThreadCounters.h"
-#include "tools/render/PluginHost.h"
-#include "tools/render/PluginPreparation.h"
+#include "host/PluginHost.h"
+#include "host/PluginPreparation.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>

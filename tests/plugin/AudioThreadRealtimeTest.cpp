@@ -140,7 +140,7 @@ TEST_P (AudioThreadRealtime, ProcessBlockNeitherAllocatesNorLocks)
     std::function<void()> editorTick;
     if (c.spectrumShown)
     {
-        velmor::state::writeSpectrumMode (p.getTree().state, velmor::state::spectrumPrePost);
+        velmor::state::writeSpectrumMode (p.getSession().tree().state, velmor::state::spectrumPrePost);
         editor.reset (p.createEditorIfNeeded());
         auto* velmorEditor = dynamic_cast<VelmorAudioProcessorEditor*> (editor.get());
         ASSERT_NE (velmorEditor, nullptr);
@@ -163,7 +163,7 @@ TEST_P (AudioThreadRealtime, ProcessBlockNeitherAllocatesNorLocks)
         // Routing, delta, bypass and Safety switched between blocks, from the audio side too.
         for (const char* id : { "dyn_before_eq", "sc_int", "delta", "bypass", "guard" })
         {
-            setReal (p, id, 1.0f - p.getTree().getParameter (id)->getValue());
+            setReal (p, id, 1.0f - p.getSession().tree().getParameter (id)->getValue());
             juce::AudioBuffer<float> tail (audio.getArrayOfWritePointers(), channels, 0, second / 4);
             feed (p, tail, c.hostBlocks, process);
         }

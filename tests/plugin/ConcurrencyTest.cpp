@@ -30,7 +30,7 @@ public:
           thread ([this, &p, blockSize, automate]
           {
               juce::MidiBuffer midi;
-              auto* drive = p.getTree().getParameter ("drive");
+              auto* drive = p.getSession().tree().getParameter ("drive");
               for (int start = 0; ! stopping; start = (start + blockSize) % audio.getNumSamples())
               {
                   if (automate)
@@ -190,16 +190,16 @@ TEST (Concurrency, SlotsUndoAndPresetsOnMessageThreadWhileProcessing)
     const auto presetFile = juce::File::createTempFile (".vpreset");
     for (int i = 0; i < 20; ++i)
     {
-        velmor::beginEditTransaction (p.getTree());
+        velmor::beginEditTransaction (p.getSession().tree());
         setReal (p, "drive", (float) (i % 24));
-        p.getAbSlots().selectSlot (p.getTree(), i % 2);
-        p.getAbSlots().copyToOtherSlot (p.getTree());
-        velmor::undo (p.getTree());
+        p.getSession().abSlots().selectSlot (p.getSession().tree(), i % 2);
+        p.getSession().abSlots().copyToOtherSlot (p.getSession().tree());
+        velmor::undo (p.getSession().tree());
         if (i % 5 == 0)
         {
-            velmor::resetToInit (p.getTree());
-            ASSERT_TRUE (velmor::savePresetFile (p.getTree(), presetFile).wasOk());
-            ASSERT_TRUE (velmor::loadPresetFile (p.getTree(), presetFile));
+            velmor::resetToInit (p.getSession().tree());
+            ASSERT_TRUE (velmor::savePresetFile (p.getSession().tree(), presetFile).wasOk());
+            ASSERT_TRUE (velmor::loadPresetFile (p.getSession().tree(), presetFile));
         }
         juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
         audio.waitForBlocks (1);
@@ -215,7 +215,7 @@ TEST (Concurrency, SpectrumTapFilledOnTheAudioThreadAndDrainedByTheEditorsTimer)
     // it, and drained there; the audio thread runs unpaced, so the ring also overflows.
     VelmorAudioProcessor p;
     p.prepareToPlay (48000.0, 256);
-    velmor::state::writeSpectrumMode (p.getTree().state, velmor::state::spectrumPrePost);
+    velmor::state::writeSpectrumMode (p.getSession().tree().state, velmor::state::spectrumPrePost);
     AudioThread audio (p, 2, 256);
 
     auto* editor = dynamic_cast<VelmorAudioProcessorEditor*> (p.createEditorIfNeeded());
@@ -224,7 +224,7 @@ TEST (Concurrency, SpectrumTapFilledOnTheAudioThreadAndDrainedByTheEditorsTimer)
     for (int mode : { velmor::state::spectrumPrePost, velmor::state::spectrumOff, velmor::state::spectrumPost,
                       velmor::state::spectrumPrePost })
     {
-        velmor::state::writeSpectrumMode (p.getTree().state, mode);
+        velmor::state::writeSpectrumMode (p.getSession().tree().state, mode);
         juce::MessageManager::getInstance()->runDispatchLoopUntil (150);
         audio.waitForBlocks (2);
     }

@@ -54,7 +54,7 @@ struct Fixture : ::testing::Test
 
     juce::RangedAudioParameter& param (const char* id)
     {
-        auto* p = processor.getTree().getParameter (id);
+        auto* p = processor.getSession().tree().getParameter (id);
         EXPECT_NE (p, nullptr) << id;
         return *p;
     }
@@ -99,7 +99,7 @@ TEST_F (Fixture, FiftyOneParametersInCreationOrderWithVersionHintOne)
         EXPECT_FALSE (ranged->isMetaParameter());
         EXPECT_TRUE (ranged->getLabel().isEmpty());
     }
-    EXPECT_EQ (processor.getBypassParameter(), processor.getTree().getParameter ("bypass"));
+    EXPECT_EQ (processor.getBypassParameter(), processor.getSession().tree().getParameter ("bypass"));
 }
 
 TEST_F (Fixture, FloatParametersHaveTheirRangesDefaultsAndTexts)
@@ -136,9 +136,9 @@ TEST_F (Fixture, SwitchesAndChoiceHaveTheirDefaults)
     EXPECT_EQ (shape.getIndex(), 1);
     EXPECT_EQ (shape.getCurrentValueAsText(), "Natural");
 
-    EXPECT_TRUE (processor.getTree().state.getProperty ("expanded").isBool());
-    EXPECT_FALSE ((bool) processor.getTree().state.getProperty ("expanded"));
-    EXPECT_DOUBLE_EQ ((double) processor.getTree().state.getProperty ("uiScale"), 1.0);
+    EXPECT_TRUE (processor.getSession().tree().state.getProperty ("expanded").isBool());
+    EXPECT_FALSE ((bool) processor.getSession().tree().state.getProperty ("expanded"));
+    EXPECT_DOUBLE_EQ ((double) processor.getSession().tree().state.getProperty ("uiScale"), 1.0);
 }
 
 TEST_F (Fixture, ValueTextsAtTheirEdges)

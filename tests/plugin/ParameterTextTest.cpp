@@ -44,7 +44,7 @@ TEST (ParameterText, UnitsAndSpecialTexts)
     };
     for (const auto& c : cases)
     {
-        auto* parameter = p.getTree().getParameter (c.id);
+        auto* parameter = p.getSession().tree().getParameter (c.id);
         const float real = parameter->convertFrom0to1 (parameter->getValueForText (juce::CharPointer_UTF8 (c.text)));
         EXPECT_NEAR (real, c.real, std::abs (c.real) * 1e-4f + 1e-4f) << c.id << " \"" << c.text << "\"";
     }

@@ -20,7 +20,7 @@ inline juce::AudioBuffer<float> noiseBuffer (int channels, int samples, float am
 
 inline void setReal (VelmorAudioProcessor& processor, const char* id, float value)
 {
-    auto* p = processor.getTree().getParameter (id);
+    auto* p = processor.getSession().tree().getParameter (id);
     p->setValueNotifyingHost (p->convertTo0to1 (value));
 }
 

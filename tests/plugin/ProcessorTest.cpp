@@ -58,7 +58,7 @@ TEST (Processor, ReportsLatencyPerSampleRateOnlyWhenItChanges)
     // Monitoring switches never change it.
     for (const char* id : { "bypass", "delta", "guard" })
     {
-        setReal (p, id, 1.0f - p.getTree().getParameter (id)->getValue());
+        setReal (p, id, 1.0f - p.getSession().tree().getParameter (id)->getValue());
         p.prepareToPlay (192000.0, 512);
         EXPECT_EQ (p.getLatencySamples(), 295);
     }

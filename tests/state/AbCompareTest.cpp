@@ -11,23 +11,23 @@ namespace ids = velmor::state::ids;
 TEST (AbCompare, SwitchingKeepsEachSlotsSettings)
 {
     VelmorAudioProcessor p;
-    EXPECT_EQ (p.getAbSlots().currentSlot(), 0);
+    EXPECT_EQ (p.getSession().abSlots().currentSlot(), 0);
 
     setRealValue (p, "drive", 20.0f);
-    p.getAbSlots().selectSlot (p.getTree(), 1);
-    EXPECT_EQ (p.getAbSlots().currentSlot(), 1);
+    p.getSession().abSlots().selectSlot (p.getSession().tree(), 1);
+    EXPECT_EQ (p.getSession().abSlots().currentSlot(), 1);
     EXPECT_FLOAT_EQ (realValue (p, "drive"), 20.0f); // first visit: B starts as a copy
 
     setRealValue (p, "drive", 30.0f);
-    p.getAbSlots().selectSlot (p.getTree(), 0);
+    p.getSession().abSlots().selectSlot (p.getSession().tree(), 0);
     EXPECT_FLOAT_EQ (realValue (p, "drive"), 20.0f);
-    p.getAbSlots().selectSlot (p.getTree(), 1);
+    p.getSession().abSlots().selectSlot (p.getSession().tree(), 1);
     EXPECT_FLOAT_EQ (realValue (p, "drive"), 30.0f);
 
     // Out-of-range indices are ignored.
-    p.getAbSlots().selectSlot (p.getTree(), 2);
-    p.getAbSlots().selectSlot (p.getTree(), -1);
-    EXPECT_EQ (p.getAbSlots().currentSlot(), 1);
+    p.getSession().abSlots().selectSlot (p.getSession().tree(), 2);
+    p.getSession().abSlots().selectSlot (p.getSession().tree(), -1);
+    EXPECT_EQ (p.getSession().abSlots().currentSlot(), 1);
     EXPECT_FLOAT_EQ (realValue (p, "drive"), 30.0f);
 }
 
@@ -36,22 +36,22 @@ TEST (AbCompare, FirstVisitChangesNothingAndClearsTheHistory)
     VelmorAudioProcessor p;
     setEveryParameterAwayFromDefault (p);
     const auto before = allValues (p);
-    ASSERT_TRUE (velmor::canUndo (p.getTree()));
+    ASSERT_TRUE (velmor::canUndo (p.getSession().tree()));
 
-    p.getAbSlots().selectSlot (p.getTree(), 1);
+    p.getSession().abSlots().selectSlot (p.getSession().tree(), 1);
     EXPECT_EQ (allValues (p), before);
-    EXPECT_FALSE (velmor::canUndo (p.getTree()));
-    EXPECT_FALSE (velmor::canRedo (p.getTree()));
+    EXPECT_FALSE (velmor::canUndo (p.getSession().tree()));
+    EXPECT_FALSE (velmor::canRedo (p.getSession().tree()));
 }
 
 TEST (AbCompare, SelectingTheCurrentSlotKeepsTheHistory)
 {
     VelmorAudioProcessor p;
-    velmor::beginEditTransaction (p.getTree());
+    velmor::beginEditTransaction (p.getSession().tree());
     setRealValue (p, "drive", 25.0f);
-    p.getAbSlots().selectSlot (p.getTree(), 0);
-    EXPECT_TRUE (velmor::canUndo (p.getTree()));
-    EXPECT_TRUE (velmor::undo (p.getTree()));
+    p.getSession().abSlots().selectSlot (p.getSession().tree(), 0);
+    EXPECT_TRUE (velmor::canUndo (p.getSession().tree()));
+    EXPECT_TRUE (velmor::undo (p.getSession().tree()));
     EXPECT_FLOAT_EQ (realValue (p, "drive"), 12.0f);
 }
 
@@ -59,40 +59,40 @@ TEST (AbCompare, CopyToOtherSlotChangesNothingLive)
 {
     VelmorAudioProcessor p;
     setRealValue (p, "drive", 20.0f);
-    velmor::beginEditTransaction (p.getTree());
+    velmor::beginEditTransaction (p.getSession().tree());
     setRealValue (p, "lf_gain", 5.0f);
     const auto live = allValues (p);
 
-    p.getAbSlots().copyToOtherSlot (p.getTree());
+    p.getSession().abSlots().copyToOtherSlot (p.getSession().tree());
     EXPECT_EQ (allValues (p), live);
-    EXPECT_EQ (p.getAbSlots().currentSlot(), 0);
-    EXPECT_TRUE (velmor::canUndo (p.getTree()));
+    EXPECT_EQ (p.getSession().abSlots().currentSlot(), 0);
+    EXPECT_TRUE (velmor::canUndo (p.getSession().tree()));
 
     setRealValue (p, "drive", 3.0f); // after the copy: only in A
-    p.getAbSlots().selectSlot (p.getTree(), 1);
+    p.getSession().abSlots().selectSlot (p.getSession().tree(), 1);
     EXPECT_EQ (allValues (p), live);
-    p.getAbSlots().selectSlot (p.getTree(), 0);
+    p.getSession().abSlots().selectSlot (p.getSession().tree(), 0);
     EXPECT_FLOAT_EQ (realValue (p, "drive"), 3.0f);
 
     // From B, the copy goes to A.
-    p.getAbSlots().selectSlot (p.getTree(), 1);
+    p.getSession().abSlots().selectSlot (p.getSession().tree(), 1);
     setRealValue (p, "drive", 33.0f);
-    p.getAbSlots().copyToOtherSlot (p.getTree());
-    p.getAbSlots().selectSlot (p.getTree(), 0);
+    p.getSession().abSlots().copyToOtherSlot (p.getSession().tree());
+    p.getSession().abSlots().selectSlot (p.getSession().tree(), 0);
     EXPECT_FLOAT_EQ (realValue (p, "drive"), 33.0f);
 }
 
 TEST (AbCompare, MonitoringPresetNameAndScopeTabFollowTheSlotButTheViewStays)
 {
     VelmorAudioProcessor p;
-    auto root = [&p] { return p.getTree().state; };
+    auto root = [&p] { return p.getSession().tree().state; };
 
     setRealValue (p, "bypass", 1.0f);
     root().setProperty (ids::presetName, "Alpha", nullptr);
     root().setProperty (ids::scopeTab, 0, nullptr);
     root().setProperty (ids::expanded, false, nullptr);
     root().setProperty (ids::uiScale, 1.0, nullptr);
-    p.getAbSlots().selectSlot (p.getTree(), 1);
+    p.getSession().abSlots().selectSlot (p.getSession().tree(), 1);
 
     setRealValue (p, "bypass", 0.0f);
     root().setProperty (ids::presetName, "Beta", nullptr);
@@ -100,19 +100,19 @@ TEST (AbCompare, MonitoringPresetNameAndScopeTabFollowTheSlotButTheViewStays)
     root().setProperty (ids::expanded, true, nullptr);
     root().setProperty (ids::uiScale, 1.75, nullptr);
 
-    p.getAbSlots().selectSlot (p.getTree(), 0);
+    p.getSession().abSlots().selectSlot (p.getSession().tree(), 0);
     EXPECT_FLOAT_EQ (realValue (p, "bypass"), 1.0f);
-    EXPECT_EQ (velmor::state::readPresetName (p.getTree().state), "Alpha");
-    EXPECT_EQ (p.getViewState().getScopeTab(), 0);
-    EXPECT_TRUE (p.getViewState().isExpanded());
-    EXPECT_DOUBLE_EQ (p.getViewState().getScale(), 1.75);
+    EXPECT_EQ (velmor::state::readPresetName (p.getSession().tree().state), "Alpha");
+    EXPECT_EQ (p.getSession().view().getScopeTab(), 0);
+    EXPECT_TRUE (p.getSession().view().isExpanded());
+    EXPECT_DOUBLE_EQ (p.getSession().view().getScale(), 1.75);
 
     root().setProperty (ids::uiScale, 0.75, nullptr);
-    p.getAbSlots().selectSlot (p.getTree(), 1);
+    p.getSession().abSlots().selectSlot (p.getSession().tree(), 1);
     EXPECT_FLOAT_EQ (realValue (p, "bypass"), 0.0f);
-    EXPECT_EQ (velmor::state::readPresetName (p.getTree().state), "Beta");
-    EXPECT_EQ (p.getViewState().getScopeTab(), 1);
-    EXPECT_DOUBLE_EQ (p.getViewState().getScale(), 0.75);
+    EXPECT_EQ (velmor::state::readPresetName (p.getSession().tree().state), "Beta");
+    EXPECT_EQ (p.getSession().view().getScopeTab(), 1);
+    EXPECT_DOUBLE_EQ (p.getSession().view().getScale(), 0.75);
 
     // The host sees the switch as ordinary parameter changes.
     velmor::ChannelStripParams snapshot;
@@ -123,14 +123,14 @@ TEST (AbCompare, SwitchClearsTheHistoryAndLeavesNothingToUndo)
 {
     VelmorAudioProcessor p;
     setRealValue (p, "drive", 20.0f);
-    p.getAbSlots().selectSlot (p.getTree(), 1);
-    velmor::beginEditTransaction (p.getTree());
+    p.getSession().abSlots().selectSlot (p.getSession().tree(), 1);
+    velmor::beginEditTransaction (p.getSession().tree());
     setRealValue (p, "drive", 30.0f);
-    ASSERT_TRUE (velmor::canUndo (p.getTree()));
+    ASSERT_TRUE (velmor::canUndo (p.getSession().tree()));
 
-    p.getAbSlots().selectSlot (p.getTree(), 0);
-    EXPECT_FALSE (velmor::canUndo (p.getTree()));
-    EXPECT_FALSE (velmor::undo (p.getTree()));
+    p.getSession().abSlots().selectSlot (p.getSession().tree(), 0);
+    EXPECT_FALSE (velmor::canUndo (p.getSession().tree()));
+    EXPECT_FALSE (velmor::undo (p.getSession().tree()));
     EXPECT_FLOAT_EQ (realValue (p, "drive"), 20.0f);
 }
 
@@ -140,25 +140,25 @@ TEST (Undo, DragIsOneStepAndRedoBringsItBack)
     setRealValue (p, "lf_gain", 0.0f);
 
     // Mouse-down, then a drag whose values the tree flushes now and then, as its timer would.
-    velmor::beginEditTransaction (p.getTree());
+    velmor::beginEditTransaction (p.getSession().tree());
     for (int step = 1; step <= 10; ++step)
     {
         setRealValue (p, "lf_gain", (float) step);
         if (step % 3 == 0)
-            p.getTree().copyState();
+            p.getSession().tree().copyState();
     }
     // Automation arriving without a mouse-down joins the open step.
     setRealValue (p, "output", -6.0f);
 
-    ASSERT_TRUE (velmor::undo (p.getTree()));
+    ASSERT_TRUE (velmor::undo (p.getSession().tree()));
     EXPECT_FLOAT_EQ (realValue (p, "lf_gain"), 0.0f);
     EXPECT_FLOAT_EQ (realValue (p, "output"), 0.0f);
-    EXPECT_FALSE (velmor::canUndo (p.getTree()));
+    EXPECT_FALSE (velmor::canUndo (p.getSession().tree()));
 
-    ASSERT_TRUE (velmor::redo (p.getTree()));
+    ASSERT_TRUE (velmor::redo (p.getSession().tree()));
     EXPECT_FLOAT_EQ (realValue (p, "lf_gain"), 10.0f);
     EXPECT_FLOAT_EQ (realValue (p, "output"), -6.0f);
-    EXPECT_FALSE (velmor::canRedo (p.getTree()));
+    EXPECT_FALSE (velmor::canRedo (p.getSession().tree()));
 }
 
 TEST (Undo, StepsUndoInOrderAndANewChangeDropsTheRedo)
@@ -167,24 +167,24 @@ TEST (Undo, StepsUndoInOrderAndANewChangeDropsTheRedo)
     const std::pair<const char*, float> gestures[] = { { "drive", 20.0f }, { "bypass", 1.0f }, { "hpf", 80.0f } };
     for (auto [id, value] : gestures)
     {
-        velmor::beginEditTransaction (p.getTree());
+        velmor::beginEditTransaction (p.getSession().tree());
         setRealValue (p, id, value);
     }
 
-    ASSERT_TRUE (velmor::undo (p.getTree()));
+    ASSERT_TRUE (velmor::undo (p.getSession().tree()));
     EXPECT_FLOAT_EQ (realValue (p, "hpf"), 0.0f);
-    ASSERT_TRUE (velmor::undo (p.getTree()));
+    ASSERT_TRUE (velmor::undo (p.getSession().tree()));
     EXPECT_FLOAT_EQ (realValue (p, "bypass"), 0.0f); // monitoring parameters are steps like any other
     EXPECT_FLOAT_EQ (realValue (p, "drive"), 20.0f);
-    EXPECT_TRUE (velmor::canRedo (p.getTree()));
+    EXPECT_TRUE (velmor::canRedo (p.getSession().tree()));
 
-    velmor::beginEditTransaction (p.getTree());
+    velmor::beginEditTransaction (p.getSession().tree());
     setRealValue (p, "drive", 5.0f);
-    EXPECT_FALSE (velmor::canRedo (p.getTree()));
-    EXPECT_FALSE (velmor::redo (p.getTree()));
+    EXPECT_FALSE (velmor::canRedo (p.getSession().tree()));
+    EXPECT_FALSE (velmor::redo (p.getSession().tree()));
     EXPECT_FLOAT_EQ (realValue (p, "bypass"), 0.0f);
 
-    ASSERT_TRUE (velmor::undo (p.getTree()));
+    ASSERT_TRUE (velmor::undo (p.getSession().tree()));
     EXPECT_FLOAT_EQ (realValue (p, "drive"), 20.0f);
 }
 
@@ -192,9 +192,9 @@ TEST (Undo, RootPropertiesNeverEnterTheHistory)
 {
     VelmorAudioProcessor p;
     const auto file = juce::File::createTempFile (".vpreset");
-    velmor::beginEditTransaction (p.getTree());
-    ASSERT_TRUE (velmor::savePresetFile (p.getTree(), file).wasOk());
-    p.getTree().state.setProperty (ids::expanded, true, nullptr);
-    EXPECT_FALSE (velmor::canUndo (p.getTree()));
+    velmor::beginEditTransaction (p.getSession().tree());
+    ASSERT_TRUE (velmor::savePresetFile (p.getSession().tree(), file).wasOk());
+    p.getSession().tree().state.setProperty (ids::expanded, true, nullptr);
+    EXPECT_FALSE (velmor::canUndo (p.getSession().tree()));
     file.deleteFile();
 }

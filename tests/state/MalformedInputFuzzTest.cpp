@@ -68,7 +68,7 @@ testing::AssertionResult allParametersLegal (VelmorAudioProcessor& p)
     for (const char* id : velmor::parameterIds)
     {
         const float v = realValue (p, id);
-        const auto& range = p.getTree().getParameter (id)->getNormalisableRange();
+        const auto& range = p.getSession().tree().getParameter (id)->getNormalisableRange();
         if (! std::isfinite (v) || v < range.start || v > range.end)
             return testing::AssertionFailure() << id << " = " << v;
     }
@@ -85,7 +85,7 @@ TEST (MalformedInput, MutatedStateBlocks)
 {
     VelmorAudioProcessor source;
     setEveryParameterAwayFromDefault (source);
-    source.getTree().state.setProperty (velmor::state::ids::presetName, "Seed", nullptr);
+    source.getSession().tree().state.setProperty (velmor::state::ids::presetName, "Seed", nullptr);
     const auto seedBlock = asString (saveState (source));
 
     VelmorAudioProcessor p;
@@ -95,7 +95,7 @@ TEST (MalformedInput, MutatedStateBlocks)
     {
         const auto input = mutator.mutate (seedBlock);
         const auto before = allValues (p);
-        const auto beforeXml = p.getTree().copyState().toXmlString();
+        const auto beforeXml = p.getSession().tree().copyState().toXmlString();
 
         const bool acceptable = velmor::state::readStateBlock (input.data(), (int) input.size()).isValid();
         p.setStateInformation (input.data(), (int) input.size());
@@ -108,7 +108,7 @@ TEST (MalformedInput, MutatedStateBlocks)
         else
         {
             ASSERT_EQ (allValues (p), before) << "input " << i;
-            ASSERT_EQ (p.getTree().copyState().toXmlString(), beforeXml) << "input " << i;
+            ASSERT_EQ (p.getSession().tree().copyState().toXmlString(), beforeXml) << "input " << i;
         }
     }
     // Both outcomes are exercised, so the mutations are neither all harmless nor all fatal.
@@ -123,11 +123,11 @@ TEST (MalformedInput, MutatedPresetFiles)
     VelmorAudioProcessor source;
     setEveryParameterAwayFromDefault (source);
     const auto seedFile = user.outside().getChildFile ("Seed.vpreset");
-    ASSERT_TRUE (velmor::savePresetFile (source.getTree(), seedFile).wasOk());
+    ASSERT_TRUE (velmor::savePresetFile (source.getSession().tree(), seedFile).wasOk());
     const auto seedText = seedFile.loadFileAsString().toStdString();
 
     VelmorAudioProcessor p;
-    p.getTree().state.setProperty (velmor::state::ids::presetName, "Before", nullptr);
+    p.getSession().tree().state.setProperty (velmor::state::ids::presetName, "Before", nullptr);
     const auto monitoring = [&p] { return std::vector<float> { realValue (p, "bypass"), realValue (p, "delta"), realValue (p, "guard") }; };
     const auto monitoringBefore = monitoring();
 
@@ -139,19 +139,19 @@ TEST (MalformedInput, MutatedPresetFiles)
         const auto input = mutator.mutate (seedText);
         ASSERT_TRUE (file.replaceWithData (input.data(), input.size()));
         const auto before = allValues (p);
-        const auto nameBefore = velmor::state::readPresetName (p.getTree().state);
+        const auto nameBefore = velmor::state::readPresetName (p.getSession().tree().state);
 
-        if (velmor::loadPresetFile (p.getTree(), file))
+        if (velmor::loadPresetFile (p.getSession().tree(), file))
         {
             ++loaded;
             ASSERT_TRUE (allParametersLegal (p)) << "input " << i;
-            ASSERT_EQ (velmor::state::readPresetName (p.getTree().state), "Mutant");
-            p.getTree().state.setProperty (velmor::state::ids::presetName, "Before", nullptr);
+            ASSERT_EQ (velmor::state::readPresetName (p.getSession().tree().state), "Mutant");
+            p.getSession().tree().state.setProperty (velmor::state::ids::presetName, "Before", nullptr);
         }
         else
         {
             ASSERT_EQ (allValues (p), before) << "input " << i;
-            ASSERT_EQ (velmor::state::readPresetName (p.getTree().state), nameBefore) << "input " << i;
+            ASSERT_EQ (velmor::state::readPresetName (p.getSession().tree().state), nameBefore) << "input " << i;
         }
         ASSERT_EQ (monitoring(), monitoringBefore) << "input " << i;
     }

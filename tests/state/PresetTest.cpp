@@ -75,8 +75,8 @@ TEST_F (PresetTest, WithNoPresetsFolderNothingIsListedWrittenOrOpened)
     EXPECT_TRUE (velmor::findPresetFiles (none).isEmpty());
     EXPECT_TRUE (velmor::PresetMenuModel (none).presetFiles().isEmpty());
     EXPECT_EQ (velmor::presetFileForName (none, "Kick"), juce::File());
-    EXPECT_FALSE (velmor::savePresetFile (p.getTree(), velmor::presetFileForName (none, "Kick")).wasOk());
-    EXPECT_EQ (velmor::state::readPresetName (p.getTree().state), "");
+    EXPECT_FALSE (velmor::savePresetFile (p.getSession().tree(), velmor::presetFileForName (none, "Kick")).wasOk());
+    EXPECT_EQ (velmor::state::readPresetName (p.getSession().tree().state), "");
     EXPECT_FALSE (velmor::openPresetsFolder (none, [] (const juce::File&) { return true; }));
 }
 
@@ -129,10 +129,10 @@ TEST_F (PresetTest, NamesFromOutsideNeverLeaveThePresetsFolder)
     // A preset name restored from a host block goes through the same mapping.
     VelmorAudioProcessor p;
     restoreState (p, blockFromXmlText ("<STATE presetName=\"../../../../tmp/evil\"/>"));
-    ASSERT_EQ (velmor::state::readPresetName (p.getTree().state), "../../../../tmp/evil");
-    const auto suggested = velmor::presetFileForName (folder, velmor::state::readPresetName (p.getTree().state));
+    ASSERT_EQ (velmor::state::readPresetName (p.getSession().tree().state), "../../../../tmp/evil");
+    const auto suggested = velmor::presetFileForName (folder, velmor::state::readPresetName (p.getSession().tree().state));
     EXPECT_EQ (suggested.getParentDirectory(), folder);
-    ASSERT_TRUE (velmor::savePresetFile (p.getTree(), suggested).wasOk());
+    ASSERT_TRUE (velmor::savePresetFile (p.getSession().tree(), suggested).wasOk());
     EXPECT_EQ (velmor::findPresetFiles (folder), juce::Array<juce::File> { suggested });
 }
 
@@ -154,12 +154,12 @@ TEST_F (PresetTest, SaveWritesTheWholeTreeAndNamesThePreset)
     VelmorAudioProcessor p;
     setRealValue (p, "drive", 20.0f);
     setRealValue (p, "bypass", 1.0f);
-    p.getTree().state.setProperty (ids::scopeTab, 1, nullptr);
+    p.getSession().tree().state.setProperty (ids::scopeTab, 1, nullptr);
 
     const auto file = velmor::withPresetExtension (folder.getChildFile ("Kick.txt"));
     ASSERT_FALSE (folder.exists());
-    ASSERT_TRUE (velmor::savePresetFile (p.getTree(), file).wasOk());
-    EXPECT_EQ (velmor::state::readPresetName (p.getTree().state), "Kick");
+    ASSERT_TRUE (velmor::savePresetFile (p.getSession().tree(), file).wasOk());
+    EXPECT_EQ (velmor::state::readPresetName (p.getSession().tree().state), "Kick");
     EXPECT_EQ (file.getFileName(), "Kick.vpreset");
 
     const auto text = file.loadFileAsString();
@@ -177,36 +177,36 @@ TEST_F (PresetTest, SaveWritesTheWholeTreeAndNamesThePreset)
     EXPECT_EQ (xml->getChildByAttribute ("id", "bypass")->getDoubleAttribute ("value"), 1.0);
 
     // The live tree is never stamped with the version; saving is not an undo step.
-    EXPECT_FALSE (p.getTree().state.hasProperty (ids::stateVersion));
+    EXPECT_FALSE (p.getSession().tree().state.hasProperty (ids::stateVersion));
 }
 
 TEST_F (PresetTest, FailedSaveChangesNothing)
 {
     VelmorAudioProcessor p;
-    p.getTree().state.setProperty (ids::presetName, "Before", nullptr);
+    p.getSession().tree().state.setProperty (ids::presetName, "Before", nullptr);
     folder.createDirectory();
     // A folder, not empty, where the file should go.
     folder.getChildFile ("Taken.vpreset").getChildFile ("keep").create();
     user.outside().replaceWithText ("a file, not a folder");
 
-    EXPECT_FALSE (velmor::savePresetFile (p.getTree(), folder.getChildFile ("Taken.vpreset")).wasOk());
-    EXPECT_FALSE (velmor::savePresetFile (p.getTree(), user.outside().getChildFile ("Inside.vpreset")).wasOk());
-    EXPECT_EQ (velmor::state::readPresetName (p.getTree().state), "Before");
+    EXPECT_FALSE (velmor::savePresetFile (p.getSession().tree(), folder.getChildFile ("Taken.vpreset")).wasOk());
+    EXPECT_FALSE (velmor::savePresetFile (p.getSession().tree(), user.outside().getChildFile ("Inside.vpreset")).wasOk());
+    EXPECT_EQ (velmor::state::readPresetName (p.getSession().tree().state), "Before");
 }
 
 TEST_F (PresetTest, LoadingNeverTouchesMonitoringOrViewAndIsOneUndoStep)
 {
     VelmorAudioProcessor saver;
     setEveryParameterAwayFromDefault (saver);
-    saver.getTree().state.setProperty (ids::expanded, true, nullptr);
-    saver.getTree().state.setProperty (ids::uiScale, 2.0, nullptr);
-    saver.getTree().state.setProperty (ids::scopeTab, 0, nullptr);
+    saver.getSession().tree().state.setProperty (ids::expanded, true, nullptr);
+    saver.getSession().tree().state.setProperty (ids::uiScale, 2.0, nullptr);
+    saver.getSession().tree().state.setProperty (ids::scopeTab, 0, nullptr);
     const auto file = folder.getChildFile ("Everything.vpreset");
-    ASSERT_TRUE (velmor::savePresetFile (saver.getTree(), file).wasOk());
+    ASSERT_TRUE (velmor::savePresetFile (saver.getSession().tree(), file).wasOk());
 
     VelmorAudioProcessor p;
     const auto before = allValues (p);
-    ASSERT_TRUE (velmor::loadPresetFile (p.getTree(), file));
+    ASSERT_TRUE (velmor::loadPresetFile (p.getSession().tree(), file));
 
     for (size_t i = 0; i < velmor::parameterIds.size(); ++i)
     {
@@ -216,16 +216,16 @@ TEST_F (PresetTest, LoadingNeverTouchesMonitoringOrViewAndIsOneUndoStep)
         else
             EXPECT_EQ (realValue (p, id), realValue (saver, id)) << id;
     }
-    EXPECT_EQ (velmor::state::readPresetName (p.getTree().state), "Everything");
-    EXPECT_FALSE (p.getViewState().isExpanded());
-    EXPECT_DOUBLE_EQ (p.getViewState().getScale(), 1.0);
-    EXPECT_FALSE (p.getTree().state.hasProperty (ids::scopeTab));
-    EXPECT_FALSE (p.getTree().state.hasProperty (ids::stateVersion));
+    EXPECT_EQ (velmor::state::readPresetName (p.getSession().tree().state), "Everything");
+    EXPECT_FALSE (p.getSession().view().isExpanded());
+    EXPECT_DOUBLE_EQ (p.getSession().view().getScale(), 1.0);
+    EXPECT_FALSE (p.getSession().tree().state.hasProperty (ids::scopeTab));
+    EXPECT_FALSE (p.getSession().tree().state.hasProperty (ids::stateVersion));
 
-    ASSERT_TRUE (velmor::undo (p.getTree()));
+    ASSERT_TRUE (velmor::undo (p.getSession().tree()));
     EXPECT_EQ (allValues (p), before);
-    EXPECT_FALSE (velmor::canUndo (p.getTree()));
-    ASSERT_TRUE (velmor::redo (p.getTree()));
+    EXPECT_FALSE (velmor::canUndo (p.getSession().tree()));
+    ASSERT_TRUE (velmor::redo (p.getSession().tree()));
     EXPECT_FLOAT_EQ (realValue (p, "drive"), realValue (saver, "drive"));
 }
 
@@ -245,7 +245,7 @@ TEST_F (PresetTest, PartialPresetResetsTheRestAndLegalValuesApply)
                                    "<PARAM id=\"tr_shape\" value=\"1e30\"/>"
                                    "<PARAM id=\"bypass\" value=\"0\"/>"
                                    "</STATE>");
-    ASSERT_TRUE (velmor::loadPresetFile (p.getTree(), file));
+    ASSERT_TRUE (velmor::loadPresetFile (p.getSession().tree(), file));
 
     EXPECT_FLOAT_EQ (realValue (p, "drive"), 20.0f);
     EXPECT_FLOAT_EQ (realValue (p, "hpf"), 20.0f);     // snapped up to the lowest frequency
@@ -261,15 +261,15 @@ TEST_F (PresetTest, PartialPresetResetsTheRestAndLegalValuesApply)
         EXPECT_EQ (realValue (p, id), defaultValue (p, id)) << id;
     }
     EXPECT_EQ ((std::vector<float> { realValue (p, "bypass"), realValue (p, "delta"), realValue (p, "guard") }), monitoring);
-    EXPECT_EQ (velmor::state::readPresetName (p.getTree().state), "Partial");
-    EXPECT_FALSE (p.getViewState().isExpanded());
+    EXPECT_EQ (velmor::state::readPresetName (p.getSession().tree().state), "Partial");
+    EXPECT_FALSE (p.getSession().view().isExpanded());
 }
 
 TEST_F (PresetTest, UnusableFilesChangeNothing)
 {
     VelmorAudioProcessor p;
     setRealValue (p, "drive", 30.0f);
-    p.getTree().state.setProperty (ids::presetName, "Before", nullptr);
+    p.getSession().tree().state.setProperty (ids::presetName, "Before", nullptr);
 
     std::string deep;
     for (int i = 0; i < 200000; ++i)
@@ -289,26 +289,26 @@ TEST_F (PresetTest, UnusableFilesChangeNothing)
     };
     for (const auto& [name, file] : cases)
     {
-        EXPECT_FALSE (velmor::loadPresetFile (p.getTree(), file)) << name;
+        EXPECT_FALSE (velmor::loadPresetFile (p.getSession().tree(), file)) << name;
         EXPECT_FLOAT_EQ (realValue (p, "drive"), 30.0f) << name;
-        EXPECT_EQ (velmor::state::readPresetName (p.getTree().state), "Before") << name;
+        EXPECT_EQ (velmor::state::readPresetName (p.getSession().tree().state), "Before") << name;
     }
 }
 
 TEST_F (PresetTest, InitResetsSoundParametersInOneUndoStep)
 {
     VelmorAudioProcessor p;
-    p.getTree().state.setProperty (ids::expanded, true, nullptr);
-    p.getTree().state.setProperty (ids::presetName, "Kick", nullptr);
+    p.getSession().tree().state.setProperty (ids::expanded, true, nullptr);
+    p.getSession().tree().state.setProperty (ids::presetName, "Kick", nullptr);
 
     // An earlier gesture that the tree has not flushed yet must stay a step of its own.
-    velmor::beginEditTransaction (p.getTree());
+    velmor::beginEditTransaction (p.getSession().tree());
     setRealValue (p, "lf_gain", 4.0f);
-    velmor::beginEditTransaction (p.getTree());
+    velmor::beginEditTransaction (p.getSession().tree());
     setEveryParameterAwayFromDefault (p);
     const auto edited = allValues (p);
 
-    velmor::resetToInit (p.getTree());
+    velmor::resetToInit (p.getSession().tree());
     for (const char* id : velmor::parameterIds)
     {
         if (velmor::isMonitoringParameter (id))
@@ -316,13 +316,13 @@ TEST_F (PresetTest, InitResetsSoundParametersInOneUndoStep)
         else
             EXPECT_EQ (realValue (p, id), defaultValue (p, id)) << id;
     }
-    EXPECT_TRUE (p.getTree().state.hasProperty (ids::presetName));
-    EXPECT_EQ (velmor::state::readPresetName (p.getTree().state), "");
-    EXPECT_TRUE (p.getViewState().isExpanded());
+    EXPECT_TRUE (p.getSession().tree().state.hasProperty (ids::presetName));
+    EXPECT_EQ (velmor::state::readPresetName (p.getSession().tree().state), "");
+    EXPECT_TRUE (p.getSession().view().isExpanded());
 
-    ASSERT_TRUE (velmor::undo (p.getTree()));
+    ASSERT_TRUE (velmor::undo (p.getSession().tree()));
     EXPECT_EQ (allValues (p), edited);
-    ASSERT_TRUE (velmor::undo (p.getTree()));
+    ASSERT_TRUE (velmor::undo (p.getSession().tree()));
     EXPECT_FLOAT_EQ (realValue (p, "lf_gain"), 4.0f);
     EXPECT_FLOAT_EQ (realValue (p, "drive"), 12.0f);
 }
@@ -456,38 +456,38 @@ TEST_F (PresetTest, FactoryPresetsLoadLikeFilesAndSavingMakesAUserPreset)
 
     VelmorAudioProcessor p;
     setEveryParameterAwayFromDefault (p);
-    p.getTree().state.setProperty (ids::expanded, true, nullptr);
+    p.getSession().tree().state.setProperty (ids::expanded, true, nullptr);
     for (int i = 0; i < (int) presets.size(); ++i)
     {
         const auto& preset = presets[(size_t) i];
         SCOPED_TRACE (preset.name);
         const auto before = allValues (p);
-        ASSERT_TRUE (velmor::loadFactoryPreset (p.getTree(), i));
+        ASSERT_TRUE (velmor::loadFactoryPreset (p.getSession().tree(), i));
         for (size_t k = 0; k < velmor::parameterIds.size(); ++k)
         {
             const char* id = velmor::parameterIds[k];
             const auto stored = (float) (double) preset.tree.getChildWithProperty (ids::id, id)[ids::value];
             EXPECT_EQ (realValue (p, id), velmor::isMonitoringParameter (id) ? before[k] : stored) << id;
         }
-        EXPECT_EQ (velmor::state::readPresetName (p.getTree().state), preset.name);
-        EXPECT_TRUE (p.getViewState().isExpanded());
+        EXPECT_EQ (velmor::state::readPresetName (p.getSession().tree().state), preset.name);
+        EXPECT_TRUE (p.getSession().view().isExpanded());
 
-        ASSERT_TRUE (velmor::undo (p.getTree()));
+        ASSERT_TRUE (velmor::undo (p.getSession().tree()));
         EXPECT_EQ (allValues (p), before);
-        ASSERT_TRUE (velmor::redo (p.getTree()));
+        ASSERT_TRUE (velmor::redo (p.getSession().tree()));
     }
-    EXPECT_FALSE (velmor::loadFactoryPreset (p.getTree(), -1));
-    EXPECT_FALSE (velmor::loadFactoryPreset (p.getTree(), (int) presets.size()));
+    EXPECT_FALSE (velmor::loadFactoryPreset (p.getSession().tree(), -1));
+    EXPECT_FALSE (velmor::loadFactoryPreset (p.getSession().tree(), (int) presets.size()));
 
     // Saving under the factory name writes the user's own file; the factory preset stays as built:
     // the menu offers both, and loading the factory one gives every one of its own values back,
     // not the user's edit.
-    ASSERT_TRUE (velmor::loadFactoryPreset (p.getTree(), 0));
+    ASSERT_TRUE (velmor::loadFactoryPreset (p.getSession().tree(), 0));
     const auto asBuilt = allValues (p);
     setRealValue (p, "output", -7.0f);
     setRealValue (p, "drive", realValue (p, "drive") > 10.0f ? 3.0f : 20.0f);
-    const auto userFile = velmor::presetFileForName (folder, velmor::state::readPresetName (p.getTree().state));
-    ASSERT_TRUE (velmor::savePresetFile (p.getTree(), userFile).wasOk());
+    const auto userFile = velmor::presetFileForName (folder, velmor::state::readPresetName (p.getSession().tree().state));
+    ASSERT_TRUE (velmor::savePresetFile (p.getSession().tree(), userFile).wasOk());
     EXPECT_EQ (userFile.getParentDirectory(), folder);
 
     int offered = 0;
@@ -496,11 +496,11 @@ TEST_F (PresetTest, FactoryPresetsLoadLikeFilesAndSavingMakesAUserPreset)
         offered += entry.kind == velmor::PresetMenuModel::Entry::Kind::item && entry.text == presets[0].name;
     EXPECT_EQ (offered, 2) << "the factory preset and the user's own, each once";
 
-    ASSERT_TRUE (velmor::loadFactoryPreset (p.getTree(), 0));
+    ASSERT_TRUE (velmor::loadFactoryPreset (p.getSession().tree(), 0));
     EXPECT_EQ (allValues (p), asBuilt);
     EXPECT_FLOAT_EQ (realValue (p, "output"),
                      (float) (double) presets[0].tree.getChildWithProperty (ids::id, "output")[ids::value]);
-    ASSERT_TRUE (velmor::loadPresetFile (p.getTree(), userFile));
+    ASSERT_TRUE (velmor::loadPresetFile (p.getSession().tree(), userFile));
     EXPECT_FLOAT_EQ (realValue (p, "output"), -7.0f);
     EXPECT_NE (allValues (p), asBuilt);
 }

@@ -26,14 +26,14 @@ TEST (StateBlock, HasTheFrameworkLayoutAndStampsOnlyTheCopy)
     EXPECT_EQ (xml.getNumBytesAsUTF8(), block.getSize() - 9);
 
     // The live tree is never stamped.
-    EXPECT_FALSE (p.getTree().state.hasProperty (ids::stateVersion));
+    EXPECT_FALSE (p.getSession().tree().state.hasProperty (ids::stateVersion));
 }
 
 TEST (StateBlock, RoundTripRestoresEveryParameterAndTheRootProperties)
 {
     VelmorAudioProcessor source;
     setEveryParameterAwayFromDefault (source);
-    auto& root = source.getTree().state;
+    auto& root = source.getSession().tree().state;
     root.setProperty (ids::presetName, "Snare Crack", nullptr);
     root.setProperty (ids::expanded, true, nullptr);
     root.setProperty (ids::uiScale, 1.5, nullptr);
@@ -46,36 +46,36 @@ TEST (StateBlock, RoundTripRestoresEveryParameterAndTheRootProperties)
     for (const char* id : { "bypass", "delta", "guard" })
         EXPECT_NE (realValue (restored, id), defaultValue (restored, id)) << id;
 
-    EXPECT_EQ (velmor::state::readPresetName (restored.getTree().state), "Snare Crack");
-    EXPECT_TRUE (restored.getViewState().isExpanded());
-    EXPECT_DOUBLE_EQ (restored.getViewState().getScale(), 1.5);
-    EXPECT_EQ (restored.getViewState().getScopeTab(), 0);
-    EXPECT_EQ ((int) restored.getTree().state[ids::stateVersion], 1);
+    EXPECT_EQ (velmor::state::readPresetName (restored.getSession().tree().state), "Snare Crack");
+    EXPECT_TRUE (restored.getSession().view().isExpanded());
+    EXPECT_DOUBLE_EQ (restored.getSession().view().getScale(), 1.5);
+    EXPECT_EQ (restored.getSession().view().getScopeTab(), 0);
+    EXPECT_EQ ((int) restored.getSession().tree().state[ids::stateVersion], 1);
 }
 
 TEST (StateBlock, FreshInstanceRootPropertiesAndTheirReaders)
 {
     VelmorAudioProcessor p;
-    const auto& root = p.getTree().state;
+    const auto& root = p.getSession().tree().state;
     EXPECT_FALSE (root.hasProperty (ids::presetName));
     EXPECT_FALSE (root.hasProperty (ids::scopeTab));
-    EXPECT_EQ (velmor::state::readPresetName (p.getTree().state), "");
-    EXPECT_FALSE (p.getViewState().isExpanded());
-    EXPECT_DOUBLE_EQ (p.getViewState().getScale(), 1.0);
-    EXPECT_EQ (p.getViewState().getScopeTab(), 2);
+    EXPECT_EQ (velmor::state::readPresetName (p.getSession().tree().state), "");
+    EXPECT_FALSE (p.getSession().view().isExpanded());
+    EXPECT_DOUBLE_EQ (p.getSession().view().getScale(), 1.0);
+    EXPECT_EQ (p.getSession().view().getScopeTab(), 2);
 
     // Values from a block are brought back to what the editor can show.
     const std::pair<juce::var, int> tabs[] = { { -3, 0 }, { 1, 1 }, { 9, 2 } };
     for (const auto& [stored, expected] : tabs)
     {
-        p.getTree().state.setProperty (ids::scopeTab, stored, nullptr);
-        EXPECT_EQ (p.getViewState().getScopeTab(), expected);
+        p.getSession().tree().state.setProperty (ids::scopeTab, stored, nullptr);
+        EXPECT_EQ (p.getSession().view().getScopeTab(), expected);
     }
     const std::pair<juce::var, double> scales[] = { { 0.1, 0.75 }, { 1.25, 1.25 }, { 1.0e9, 2.0 }, { "nan", 1.0 } };
     for (const auto& [stored, expected] : scales)
     {
-        p.getTree().state.setProperty (ids::uiScale, stored, nullptr);
-        EXPECT_DOUBLE_EQ (p.getViewState().getScale(), expected) << stored.toString();
+        p.getSession().tree().state.setProperty (ids::uiScale, stored, nullptr);
+        EXPECT_DOUBLE_EQ (p.getSession().view().getScale(), expected) << stored.toString();
     }
 }
 
@@ -99,9 +99,9 @@ TEST (StateBlock, RefusedBlocksLeaveTheStateExactlyAsItWas)
     VelmorAudioProcessor p;
     setRealValue (p, "drive", 30.0f);
     setRealValue (p, "bypass", 1.0f);
-    p.getTree().state.setProperty (ids::presetName, "Before", nullptr);
+    p.getSession().tree().state.setProperty (ids::presetName, "Before", nullptr);
     const auto before = allValues (p);
-    const auto beforeXml = p.getTree().copyState().toXmlString();
+    const auto beforeXml = p.getSession().tree().copyState().toXmlString();
 
     const auto good = blockFromXmlText (stateXml ("STATE", "presetName=\"After\"", "<PARAM id=\"drive\" value=\"3\"/>"));
     const auto goodSize = good.getSize();
@@ -134,7 +134,7 @@ TEST (StateBlock, RefusedBlocksLeaveTheStateExactlyAsItWas)
     {
         p.setStateInformation (block.getData(), (int) block.getSize());
         EXPECT_EQ (allValues (p), before) << name;
-        EXPECT_EQ (p.getTree().copyState().toXmlString(), beforeXml) << name;
+        EXPECT_EQ (p.getSession().tree().copyState().toXmlString(), beforeXml) << name;
     }
 
     p.setStateInformation (nullptr, 100);
@@ -143,7 +143,7 @@ TEST (StateBlock, RefusedBlocksLeaveTheStateExactlyAsItWas)
     // The same fixture accepted when nothing is wrong with it.
     restoreState (p, good);
     EXPECT_FLOAT_EQ (realValue (p, "drive"), 3.0f);
-    EXPECT_EQ (velmor::state::readPresetName (p.getTree().state), "After");
+    EXPECT_EQ (velmor::state::readPresetName (p.getSession().tree().state), "After");
 }
 
 TEST (StateBlock, StoredLengthLongerThanTheBlockReadsWhatIsThere)
@@ -161,7 +161,7 @@ TEST (StateBlock, StoredVersionIsNotInterpretedAndReadsBackAsOne)
     VelmorAudioProcessor p;
     restoreState (p, blockFromXmlText (stateXml ("STATE", "stateVersion=\"7\"", "<PARAM id=\"drive\" value=\"21\"/>")));
     EXPECT_FLOAT_EQ (realValue (p, "drive"), 21.0f);
-    EXPECT_EQ ((int) p.getTree().state[ids::stateVersion], 1);
+    EXPECT_EQ ((int) p.getSession().tree().state[ids::stateVersion], 1);
     EXPECT_TRUE (xmlOfBlock (saveState (p)).contains ("stateVersion=\"1\""));
 }
 
@@ -197,7 +197,7 @@ TEST (StateBlock, MissingOrUnusableValuesTakeTheDefault)
     EXPECT_DOUBLE_EQ (snapshot.comp.mix, 1.0);
 
     // The unknown child stays in the tree; every parameter is connected to a child again.
-    const auto& root = p.getTree().state;
+    const auto& root = p.getSession().tree().state;
     EXPECT_TRUE (root.getChildWithProperty (ids::id, "no_such_parameter").isValid());
     for (const char* id : velmor::parameterIds)
         EXPECT_TRUE (root.getChildWithProperty (ids::id, id).isValid()) << id;
@@ -210,23 +210,23 @@ TEST (StateBlock, RestoreClearsTheUndoHistoryAndLeavesItEmpty)
     const auto block = saveState (source);
 
     VelmorAudioProcessor p;
-    velmor::beginEditTransaction (p.getTree());
+    velmor::beginEditTransaction (p.getSession().tree());
     setRealValue (p, "drive", 25.0f);
-    ASSERT_TRUE (velmor::canUndo (p.getTree()));
+    ASSERT_TRUE (velmor::canUndo (p.getSession().tree()));
 
     restoreState (p, block);
-    EXPECT_FALSE (velmor::canUndo (p.getTree()));
+    EXPECT_FALSE (velmor::canUndo (p.getSession().tree()));
     // Even a value the parameter had to snap leaves nothing to undo.
     restoreState (p, blockFromXmlText (stateXml ("STATE", "", "<PARAM id=\"hpf\" value=\"12\"/>")));
     EXPECT_FLOAT_EQ (realValue (p, "hpf"), 20.0f);
-    EXPECT_FALSE (velmor::canUndo (p.getTree()));
+    EXPECT_FALSE (velmor::canUndo (p.getSession().tree()));
 }
 
 TEST (StateBlock, NeverCarriesTheAbSlotsAndRestoreLeavesThemAlone)
 {
     VelmorAudioProcessor p;
     setRealValue (p, "drive", 20.0f);
-    p.getAbSlots().selectSlot (p.getTree(), 1);
+    p.getSession().abSlots().selectSlot (p.getSession().tree(), 1);
     setRealValue (p, "drive", 30.0f);
     const auto block = saveState (p);
     const auto saved = velmor::state::readStateBlock (block.getData(), (int) block.getSize());
@@ -235,15 +235,15 @@ TEST (StateBlock, NeverCarriesTheAbSlotsAndRestoreLeavesThemAlone)
 
     VelmorAudioProcessor other;
     restoreState (other, block);
-    EXPECT_EQ (other.getAbSlots().currentSlot(), 0);
-    other.getAbSlots().selectSlot (other.getTree(), 1); // never filled in this instance: nothing comes from the block
+    EXPECT_EQ (other.getSession().abSlots().currentSlot(), 0);
+    other.getSession().abSlots().selectSlot (other.getSession().tree(), 1); // never filled in this instance: nothing comes from the block
     EXPECT_FLOAT_EQ (realValue (other, "drive"), 30.0f);
 
     // Restoring into p keeps both of its slots and its selection.
     VelmorAudioProcessor fresh;
     restoreState (p, saveState (fresh));
-    EXPECT_EQ (p.getAbSlots().currentSlot(), 1);
+    EXPECT_EQ (p.getSession().abSlots().currentSlot(), 1);
     EXPECT_FLOAT_EQ (realValue (p, "drive"), 12.0f);
-    p.getAbSlots().selectSlot (p.getTree(), 0);
+    p.getSession().abSlots().selectSlot (p.getSession().tree(), 0);
     EXPECT_FLOAT_EQ (realValue (p, "drive"), 20.0f);
 }

@@ -9,18 +9,18 @@ namespace velmor::test
 
 inline float realValue (VelmorAudioProcessor& processor, const char* id)
 {
-    return processor.getTree().getRawParameterValue (id)->load();
+    return processor.getSession().tree().getRawParameterValue (id)->load();
 }
 
 inline void setRealValue (VelmorAudioProcessor& processor, const char* id, float value)
 {
-    auto* parameter = processor.getTree().getParameter (id);
+    auto* parameter = processor.getSession().tree().getParameter (id);
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
 }
 
 inline float defaultValue (VelmorAudioProcessor& processor, const char* id)
 {
-    auto* parameter = processor.getTree().getParameter (id);
+    auto* parameter = processor.getSession().tree().getParameter (id);
     return parameter->convertFrom0to1 (parameter->getDefaultValue());
 }
 
@@ -39,7 +39,7 @@ inline void setEveryParameterAwayFromDefault (VelmorAudioProcessor& processor)
 {
     for (const char* id : parameterIds)
     {
-        auto* parameter = processor.getTree().getParameter (id);
+        auto* parameter = processor.getSession().tree().getParameter (id);
         parameter->setValueNotifyingHost (parameter->getDefaultValue() > 0.5f ? 0.0f : 1.0f);
     }
 }

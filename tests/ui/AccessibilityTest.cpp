@@ -155,7 +155,7 @@ TEST (Accessibility, EveryControlHasATitleAndTheParametersOwnValueText)
             EXPECT_TRUE (h->getTitle().trim().isNotEmpty());
             // The help a screen reader speaks is the tooltip in the interface's language only.
             EXPECT_FALSE (h->getHelp().containsChar (bilingual::separator)) << h->getHelp();
-            if (auto* param = f.processor.getTree().getParameter (c.getComponentID()))
+            if (auto* param = f.processor.getSession().tree().getParameter (c.getComponentID()))
             {
                 EXPECT_EQ (valueOf (*h), param->getCurrentValueAsText());
             }
@@ -255,7 +255,7 @@ TEST (Accessibility, KeysMoveKnobsAndPressButtonsOneGestureAndOneUndoStepEach)
 {
     REQUIRE_DISPLAY();
     WindowFixture f;
-    auto* hpf = f.processor.getTree().getParameter ("hpf");
+    auto* hpf = f.processor.getSession().tree().getParameter ("hpf");
 
     struct Gestures : juce::AudioProcessorParameter::Listener
     {
@@ -287,9 +287,9 @@ TEST (Accessibility, KeysMoveKnobsAndPressButtonsOneGestureAndOneUndoStepEach)
     EXPECT_EQ (gestures.begun, 6);
 
     // One undo step per key: End, then the Down before it.
-    ASSERT_TRUE (velmor::undo (f.processor.getTree()));
+    ASSERT_TRUE (velmor::undo (f.processor.getSession().tree()));
     EXPECT_NEAR (hpf->getValue(), afterFirst, 1e-4f);
-    ASSERT_TRUE (velmor::undo (f.processor.getTree()));
+    ASSERT_TRUE (velmor::undo (f.processor.getSession().tree()));
     EXPECT_NEAR (hpf->getValue() - afterFirst, 0.01f, 1e-3f);
     EXPECT_TRUE (f.press (juce::KeyPress (juce::KeyPress::homeKey)));
     EXPECT_FLOAT_EQ (plainValue (f.processor, "hpf"), 0.0f);
@@ -301,14 +301,14 @@ TEST (Accessibility, KeysMoveKnobsAndPressButtonsOneGestureAndOneUndoStepEach)
     EXPECT_FLOAT_EQ (plainValue (f.processor, "console"), 1.0f);
     EXPECT_TRUE (f.press (juce::KeyPress (juce::KeyPress::returnKey)));
     EXPECT_FLOAT_EQ (plainValue (f.processor, "console"), 0.0f);
-    ASSERT_TRUE (velmor::undo (f.processor.getTree()));
+    ASSERT_TRUE (velmor::undo (f.processor.getSession().tree()));
     EXPECT_FLOAT_EQ (plainValue (f.processor, "console"), 1.0f);
 
     // The header's buttons too (the header takes them when it lays out the view).
     f.focus ("bypass");
     EXPECT_TRUE (f.press (juce::KeyPress (juce::KeyPress::spaceKey)));
     EXPECT_FLOAT_EQ (plainValue (f.processor, "bypass"), 1.0f);
-    ASSERT_TRUE (velmor::undo (f.processor.getTree()));
+    ASSERT_TRUE (velmor::undo (f.processor.getSession().tree()));
     EXPECT_FLOAT_EQ (plainValue (f.processor, "bypass"), 0.0f);
 
     // Keys the controls do not use still reach the editor: Ctrl+Z undoes.

@@ -109,7 +109,7 @@ struct EditorRepaints : ::testing::Test
     void showView (bool expanded, int tab = 2)
     {
         f.content().setExpanded (expanded);
-        f.processor.getTree().state.setProperty ("scopeTab", tab, nullptr);
+        f.processor.getSession().tree().state.setProperty ("scopeTab", tab, nullptr);
         for (int i = 0; i < 3; ++i)
             tick();   // texts, curves and tabs settle
     }
@@ -216,7 +216,7 @@ TEST_F (EditorRepaints, VisorFollowsParametersWhileAudioIsStopped)
     EXPECT_EQ (census.repainted().count (&visor()), 0u);
 
     // Choosing the COMP page shows the curve of the current settings at once.
-    f.processor.getTree().state.setProperty ("scopeTab", 1, nullptr);
+    f.processor.getSession().tree().state.setProperty ("scopeTab", 1, nullptr);
     tick();
     EXPECT_TRUE (comp.isVisible());
     EXPECT_TRUE (visor().getTabButton (1).getToggleState());
@@ -238,7 +238,7 @@ TEST_F (EditorRepaints, VisorFollowsParametersWhileAudioIsStopped)
     for (const auto& turn : turns)
     {
         SCOPED_TRACE (turn.id);
-        f.processor.getTree().state.setProperty ("scopeTab", turn.tab, nullptr);
+        f.processor.getSession().tree().state.setProperty ("scopeTab", turn.tab, nullptr);
         tick();
         RepaintCensus pageCensus (f.content());
         setPlain (f.processor, turn.id, turn.value);

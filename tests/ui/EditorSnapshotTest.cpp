@@ -49,7 +49,7 @@ TEST (EditorSnapshot, EveryViewLanguageAndScale)
             {
                 velmor::setEnglish (english);
                 EditorFixture f;
-                f.processor.getTree().state.setProperty ("uiScale", scale, nullptr);
+                f.processor.getSession().tree().state.setProperty ("uiScale", scale, nullptr);
                 f.content().setExpanded (expanded);
                 f.editor->applyScale();
 

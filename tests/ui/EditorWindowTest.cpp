@@ -92,14 +92,14 @@ TEST (EditorWindow, ScaleIsRememberedAndFollowsTheView)
 {
     EditorFixture f;
     f.editor->setSize (390, 1146);   // a host resize
-    EXPECT_DOUBLE_EQ ((double) f.processor.getTree().state["uiScale"], 1.5);
+    EXPECT_DOUBLE_EQ ((double) f.processor.getSession().tree().state["uiScale"], 1.5);
     EXPECT_FLOAT_EQ (f.content().getTransform().mat00, 1.5f);
     EXPECT_EQ (f.content().getBounds(), juce::Rectangle<int> (260, 764)) << "the content keeps its base size";
 
     f.content().setExpanded (true);
     EXPECT_EQ (f.editor->getBounds().getWidth(), 840);
     EXPECT_EQ (f.editor->getBounds().getHeight(), 1128);
-    EXPECT_TRUE ((bool) f.processor.getTree().state["expanded"]);
+    EXPECT_TRUE ((bool) f.processor.getSession().tree().state["expanded"]);
 
     f.content().setExpanded (false);
     EXPECT_EQ (f.editor->getWidth(), 390);
@@ -114,17 +114,17 @@ TEST (EditorWindow, ScaleIsRememberedAndFollowsTheView)
 TEST (EditorWindow, StoredScaleIsClampedAndExpandedViewRestored)
 {
     VelmorAudioProcessor processor;
-    processor.getTree().state.setProperty ("uiScale", 5.0, nullptr);
-    processor.getTree().state.setProperty ("expanded", true, nullptr);
+    processor.getSession().tree().state.setProperty ("uiScale", 5.0, nullptr);
+    processor.getSession().tree().state.setProperty ("expanded", true, nullptr);
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
     EXPECT_EQ (editor->getWidth(), 1120);
     EXPECT_EQ (editor->getHeight(), 1504);
-    EXPECT_DOUBLE_EQ ((double) processor.getTree().state["uiScale"], 2.0);
+    EXPECT_DOUBLE_EQ ((double) processor.getSession().tree().state["uiScale"], 2.0);
     processor.editorBeingDeleted (editor.get());
     editor.reset();
 
-    processor.getTree().state.setProperty ("uiScale", 0.1, nullptr);
-    processor.getTree().state.setProperty ("expanded", false, nullptr);
+    processor.getSession().tree().state.setProperty ("uiScale", 0.1, nullptr);
+    processor.getSession().tree().state.setProperty ("expanded", false, nullptr);
     editor.reset (processor.createEditorIfNeeded());
     EXPECT_EQ (editor->getWidth(), 195);
     EXPECT_EQ (editor->getHeight(), 573);
@@ -144,11 +144,11 @@ TEST (EditorWindow, UnusableStoredScaleOpensAtAValidScale)
     {
         SCOPED_TRACE (c.stored);
         VelmorAudioProcessor processor;
-        processor.getTree().state.setProperty ("uiScale", c.stored, nullptr);
+        processor.getSession().tree().state.setProperty ("uiScale", c.stored, nullptr);
         std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
         EXPECT_EQ (editor->getWidth(), c.width);
         EXPECT_EQ (editor->getHeight(), c.height);
-        EXPECT_DOUBLE_EQ ((double) processor.getTree().state["uiScale"], c.width / 260.0);
+        EXPECT_DOUBLE_EQ ((double) processor.getSession().tree().state["uiScale"], c.width / 260.0);
         processor.editorBeingDeleted (editor.get());
     }
 }
@@ -156,8 +156,8 @@ TEST (EditorWindow, UnusableStoredScaleOpensAtAValidScale)
 TEST (EditorWindow, RestoredStateOpensTheExpandedViewOnItsScopeTab)
 {
     VelmorAudioProcessor source;
-    source.getTree().state.setProperty ("expanded", true, nullptr);
-    source.getTree().state.setProperty ("scopeTab", 0, nullptr);
+    source.getSession().tree().state.setProperty ("expanded", true, nullptr);
+    source.getSession().tree().state.setProperty ("scopeTab", 0, nullptr);
     juce::MemoryBlock block;
     source.getStateInformation (block);
 
@@ -179,7 +179,7 @@ TEST (EditorWindow, AbSwitchKeepsViewAndSizeButTakesTheSlotsScopeTab)
     EditorFixture f;
     auto& visor = f.content().getVisor();
     visor.setTab (0);               // A: compact view, GATE stored
-    f.processor.getAbSlots().selectSlot (f.processor.getTree(), 1);     // B starts as a copy of A
+    f.processor.getSession().abSlots().selectSlot (f.processor.getSession().tree(), 1);     // B starts as a copy of A
 
     f.content().setExpanded (true);
     visor.setTab (1);               // B: COMP, expanded, scale 1.5
@@ -193,7 +193,7 @@ TEST (EditorWindow, AbSwitchKeepsViewAndSizeButTakesTheSlotsScopeTab)
     for (const auto& step : steps)
     {
         SCOPED_TRACE (step.slot);
-        f.processor.getAbSlots().selectSlot (f.processor.getTree(), step.slot);
+        f.processor.getSession().abSlots().selectSlot (f.processor.getSession().tree(), step.slot);
         f.tick();
         EXPECT_TRUE (f.content().isExpanded());
         EXPECT_EQ (f.editor->getBounds(), juce::Rectangle<int> (840, 1128));
@@ -208,7 +208,7 @@ TEST (EditorWindow, AbSwitchKeepsViewAndSizeButTakesTheSlotsScopeTab)
 TEST (EditorWindow, HostStateWithExpandedSwitchesViewWithinOneTick)
 {
     EditorFixture f;
-    f.processor.getTree().state.setProperty ("expanded", true, nullptr);
+    f.processor.getSession().tree().state.setProperty ("expanded", true, nullptr);
     f.tick();
     EXPECT_TRUE (f.content().isExpanded());
     EXPECT_EQ (f.editor->getWidth(), 560);
@@ -238,7 +238,7 @@ TEST (HeaderTexts, FollowTheState)
     EditorFixture f;
     auto& presets = f.find<juce::TextButton> ("presets");
     EXPECT_EQ (presets.getButtonText(), utf8 (u8"Init  ▾"));
-    f.processor.getTree().state.setProperty ("presetName", "Drums", nullptr);
+    f.processor.getSession().tree().state.setProperty ("presetName", "Drums", nullptr);
     f.tick();
     EXPECT_EQ (presets.getButtonText(), utf8 (u8"Drums  ▾"));
 
@@ -256,7 +256,7 @@ TEST (HeaderTexts, FollowTheState)
     EXPECT_EQ (a.findColour (juce::TextButton::textColourOffId), Palette::ink);
     b.onClick();
     f.tick();
-    EXPECT_EQ (f.processor.getAbSlots().currentSlot(), 1);
+    EXPECT_EQ (f.processor.getSession().abSlots().currentSlot(), 1);
     EXPECT_EQ (copy.getButtonText(), "B > A");
     EXPECT_EQ (b.findColour (juce::TextButton::textColourOffId), Palette::ink);
     EXPECT_EQ (a.findColour (juce::TextButton::textColourOffId), Palette::muted);
@@ -364,7 +364,7 @@ TEST (UndoRedo, ButtonsFollowEditsMadeOutsideTheEditor)
     f.tick();
     EXPECT_TRUE (f.find<juce::Button> ("undo").isEnabled()) << "an idle tick keeps what it knew";
 
-    velmor::undo (f.processor.getTree());
+    velmor::undo (f.processor.getSession().tree());
     f.tick();
     EXPECT_FALSE (f.find<juce::Button> ("undo").isEnabled());
     EXPECT_TRUE (f.find<juce::Button> ("redo").isEnabled());

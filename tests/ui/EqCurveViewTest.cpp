@@ -24,7 +24,7 @@ struct EqCurveViewTest : ::testing::Test
         view.setBounds (0, 0, 206, 186);
     }
 
-    juce::RangedAudioParameter& param (const char* id) { return *processor.getTree().getParameter (id); }
+    juce::RangedAudioParameter& param (const char* id) { return *processor.getSession().tree().getParameter (id); }
     static const velmor::ParamHandle& handle (const char* id) { return *velmor::findParameter (id); }
 
     float real (const char* id) { auto& p = param (id); return p.convertFrom0to1 (p.getValue()); }
@@ -58,7 +58,7 @@ struct EqCurveViewTest : ::testing::Test
     }
 
     VelmorAudioProcessor processor;
-    ParameterAccess access { processor };
+    ParameterAccess access { processor.getSession() };
     EqCurveView view { access };
 };
 } // namespace

@@ -15,13 +15,13 @@ namespace param = velmor::param;
 struct ParameterAccessTest : ::testing::Test
 {
     VelmorAudioProcessor processor;
-    ParameterAccess access { processor };
+    ParameterAccess access { processor.getSession() };
 };
 } // namespace
 
 TEST_F (ParameterAccessTest, WriteIsOneGestureSnappedIntoTheRange)
 {
-    GestureCount ratio (*processor.getTree().getParameter ("comp_ratio"));
+    GestureCount ratio (*processor.getSession().tree().getParameter ("comp_ratio"));
     access.write (param::comp_ratio, 300.0f);
     EXPECT_EQ (ratio.begins, 1);
     EXPECT_EQ (ratio.ends, 1);
@@ -99,7 +99,7 @@ TEST (EditorFollowingParameters, AChangeFromAnotherThreadReachesTheControlsAtThe
     EXPECT_TRUE (console.getToggleState());
 
     // Following the host is not a user's edit: no gesture goes back to the host.
-    GestureCount gain (*f.processor.getTree().getParameter ("lf_gain"));
+    GestureCount gain (*f.processor.getSession().tree().getParameter ("lf_gain"));
     std::thread ([&] { setPlain (f.processor, "lf_gain", -3.0f); }).join();
     f.tick();
     EXPECT_DOUBLE_EQ (lowGain.getValue(), -3.0);

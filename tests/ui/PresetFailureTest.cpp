@@ -39,13 +39,13 @@ struct MessageFixture : EditorFixture
     {
         ignoreWindowSystemErrors(); // the message box is a window of its own
         setPlain (processor, "drive", 20.0f);
-        processor.getTree().state.setProperty ("presetName", "Before", nullptr);
+        processor.getSession().tree().state.setProperty ("presetName", "Before", nullptr);
     }
 
     void expectUnchanged()
     {
         EXPECT_FLOAT_EQ (plainValue (processor, "drive"), 20.0f);
-        EXPECT_EQ (velmor::state::readPresetName (processor.getTree().state), "Before");
+        EXPECT_EQ (velmor::state::readPresetName (processor.getSession().tree().state), "Before");
     }
 };
 } // namespace
@@ -90,7 +90,7 @@ TEST (PresetFailure, SavingIntoAReadOnlyFolderShowsWhyAndChangesNothing)
     EXPECT_EQ (f.content().getPresetActions().getMessageWindow(), nullptr);
     EXPECT_TRUE (f.content().getPresetActions().save (folder.getChildFile ("Fine.vpreset")));
     EXPECT_EQ (f.content().getPresetActions().getMessageWindow(), nullptr);
-    EXPECT_EQ (velmor::state::readPresetName (f.processor.getTree().state), "Fine");
+    EXPECT_EQ (velmor::state::readPresetName (f.processor.getSession().tree().state), "Fine");
 }
 
 TEST (PresetFailure, ADamagedPresetFromTheMenuIsNamedAndChangesNothing)
@@ -117,7 +117,7 @@ TEST (PresetFailure, ADamagedPresetFromTheMenuIsNamedAndChangesNothing)
         // The intact one next to it loads.
         EXPECT_TRUE (f.content().getPresetActions().applyChoice (model.choiceFor (velmor::PresetMenuModel::firstPresetId + 1)));
         EXPECT_FLOAT_EQ (plainValue (f.processor, "drive"), 3.0f);
-        EXPECT_EQ (velmor::state::readPresetName (f.processor.getTree().state), "Snare");
+        EXPECT_EQ (velmor::state::readPresetName (f.processor.getSession().tree().state), "Snare");
     }
     velmor::setEnglish (true);
     folder.deleteRecursively();

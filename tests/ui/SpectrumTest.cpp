@@ -49,7 +49,7 @@ struct SpectrumFixture : FreshSpectrumChoice, EditorFixture
 
     void setMode (int mode)
     {
-        processor.getViewState().setSpectrumMode (mode);
+        processor.getSession().view().setSpectrumMode (mode);
         tick();
     }
 
@@ -201,7 +201,7 @@ TEST (Spectrum, PinkNoiseDrawsFlatAtTheDefaultTiltAndTiltsAboutOneKilohertz)
 
     // 0 dB/oct turns the picture about 1 kHz: 3 dB per octave lower above it, higher below.
     const auto before = f.analyser().output().level;
-    f.processor.getViewState().setSpectrumTilt (0.0);
+    f.processor.getSession().view().setSpectrumTilt (0.0);
     f.tick();
     const auto& after = f.analyser().output().level;
     EXPECT_NEAR (after[(size_t) nearestPoint (1000.0)], before[(size_t) nearestPoint (1000.0)], 0.05);
@@ -390,7 +390,7 @@ TEST (Spectrum, TheCornerButtonCyclesTheModeAsAViewPropertyAndIsUnseenWhileOff)
     SpectrumFixture f;
     auto& eq = f.content().getCompactBody().getEqView();
     auto& button = eq.getSpectrumButton();
-    auto& view = f.processor.getViewState();
+    auto& view = f.processor.getSession().view();
 
     // Off and not pointed at, it draws nothing: the curve looks as it did before it existed.
     const auto withButton = displaytest::render (eq);
@@ -415,7 +415,7 @@ TEST (Spectrum, TheCornerButtonCyclesTheModeAsAViewPropertyAndIsUnseenWhileOff)
         EXPECT_EQ (f.content().getVisor().getEqView().getSpectrumButton().getMode(), mode) << "both views follow";
         EXPECT_EQ (button.getTitle(), SpectrumButton::titleFor (mode, true));
     }
-    EXPECT_FALSE (f.processor.getUndoManager().canUndo()) << "a view property makes no undo step";
+    EXPECT_FALSE (f.processor.getSession().undoManager().canUndo()) << "a view property makes no undo step";
     EXPECT_EQ (velmor::lastSpectrumMode(), state::spectrumOff) << "the user's last choice";
 
     view.setSpectrumMode (state::spectrumPost);

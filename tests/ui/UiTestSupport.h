@@ -56,12 +56,12 @@ inline juce::MouseEvent mouseDownOn (juce::Component& target)
 
 inline float plainValue (VelmorAudioProcessor& p, const char* id)
 {
-    return p.getTree().getRawParameterValue (id)->load();
+    return p.getSession().tree().getRawParameterValue (id)->load();
 }
 
 inline void setPlain (VelmorAudioProcessor& p, const char* id, float value)
 {
-    auto* param = p.getTree().getParameter (id);
+    auto* param = p.getSession().tree().getParameter (id);
     param->setValueNotifyingHost (param->convertTo0to1 (value));
 }
 

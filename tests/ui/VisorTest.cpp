@@ -28,12 +28,12 @@ struct VisorTest : ::testing::Test
     {
         if (visor != nullptr)
             visor->setLookAndFeel (nullptr);
-        visor = std::make_unique<Visor> (access, processor.getViewState());
+        visor = std::make_unique<Visor> (access, processor.getSession().view());
         visor->setLookAndFeel (&lookAndFeel);
         visor->setBounds (0, 0, 262, 222);
     }
 
-    juce::var storedTab() { return processor.getTree().state.getProperty ("scopeTab"); }
+    juce::var storedTab() { return processor.getSession().tree().state.getProperty ("scopeTab"); }
 
     void tick (const MeterReading& reading)
     {
@@ -63,7 +63,7 @@ struct VisorTest : ::testing::Test
     }
 
     VelmorAudioProcessor processor;
-    ParameterAccess access { processor };
+    ParameterAccess access { processor.getSession() };
     VelmorLookAndFeel lookAndFeel;
     std::unique_ptr<Visor> visor;
 };
@@ -98,14 +98,14 @@ TEST_F (VisorTest, StoredTabIsReadWithDefaultAndClamped)
     struct Case { int stored; int used; };
     for (const auto& c : { Case { 7, 2 }, Case { -1, 0 }, Case { 1, 1 } })
     {
-        processor.getTree().state.setProperty ("scopeTab", c.stored, nullptr);
+        processor.getSession().tree().state.setProperty ("scopeTab", c.stored, nullptr);
         makeVisor();
         EXPECT_EQ (visor->getTab(), c.used) << c.stored;
         EXPECT_EQ (shownDisplay(), c.used) << c.stored;
         EXPECT_EQ (litTabs(), 1 << c.used) << c.stored;
     }
 
-    EXPECT_FALSE (processor.getUndoManager().canUndo()) << "the tab is no undo step";
+    EXPECT_FALSE (processor.getSession().undoManager().canUndo()) << "the tab is no undo step";
 }
 
 TEST_F (VisorTest, ClickingTabsSwitchesDisplaysAndALitTabStaysLit)
@@ -135,9 +135,9 @@ TEST_F (VisorTest, TickFollowsTheStoredTabAndRelightsATabTurnedOff)
     EXPECT_EQ (litTabs(), 0b010);
 
     // A restored state brings scopeTab 0 in a new tree object.
-    auto restored = processor.getTree().copyState();
+    auto restored = processor.getSession().tree().copyState();
     restored.setProperty ("scopeTab", 0, nullptr);
-    processor.getTree().replaceState (restored);
+    processor.getSession().tree().replaceState (restored);
     EXPECT_EQ (shownDisplay(), 1) << "nothing happens until a tick";
     tick (reading);
     EXPECT_EQ (shownDisplay(), 0);
@@ -150,9 +150,9 @@ TEST_F (VisorTest, TickFollowsTheStoredTabAndRelightsATabTurnedOff)
 
 TEST_F (VisorTest, TickFeedsMetersAndDisplaysAndRepaintsTheMeterRegion)
 {
-    auto* thresh = processor.getTree().getParameter ("gate_thresh");
+    auto* thresh = processor.getSession().tree().getParameter ("gate_thresh");
     thresh->setValueNotifyingHost (thresh->convertTo0to1 (-33.0f));
-    auto* compOn = processor.getTree().getParameter ("comp_on");
+    auto* compOn = processor.getSession().tree().getParameter ("comp_on");
     compOn->setValueNotifyingHost (1.0f);
 
     MeterReading reading;
@@ -220,13 +220,13 @@ TEST_F (VisorTest, MeterColoursHoldsAndClicksThatClearThem)
 
 TEST_F (VisorTest, EachTabRenders)
 {
-    auto* gateOn = processor.getTree().getParameter ("gate_on");
+    auto* gateOn = processor.getSession().tree().getParameter ("gate_on");
     gateOn->setValueNotifyingHost (1.0f);
-    auto* compOn = processor.getTree().getParameter ("comp_on");
+    auto* compOn = processor.getSession().tree().getParameter ("comp_on");
     compOn->setValueNotifyingHost (1.0f);
-    auto* thresh = processor.getTree().getParameter ("comp_thresh");
+    auto* thresh = processor.getSession().tree().getParameter ("comp_thresh");
     thresh->setValueNotifyingHost (thresh->convertTo0to1 (-24.0f));
-    auto* lmf = processor.getTree().getParameter ("lmf_gain");
+    auto* lmf = processor.getSession().tree().getParameter ("lmf_gain");
     lmf->setValueNotifyingHost (lmf->convertTo0to1 (5.0f));
 
     for (int i = 0; i < 150; ++i)

@@ -1,6 +1,6 @@
 #include "AudioReading.h"
 
-#include "BufferReader.h"
+#include "host/BufferReader.h"
 #include "DemoSignal.h"
 
 namespace velmor::render

@@ -1,7 +1,7 @@
 #include "EditorSnapshot.h"
 
 #include "DemoSignal.h"
-#include "PluginHost.h"
+#include "host/PluginHost.h"
 #include "PluginState.h"
 
 #include "state/StateTree.h"

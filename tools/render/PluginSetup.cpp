@@ -1,7 +1,7 @@
 #include "PluginSetup.h"
 
-#include "PluginHost.h"
-#include "PluginPreparation.h"
+#include "host/PluginHost.h"
+#include "host/PluginPreparation.h"
 #include "PluginState.h"
 #include "PresetLookup.h"
 

@@ -4,7 +4,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include "PluginPreparation.h"
+#include "host/PluginPreparation.h"
 
 #include <memory>
 #include <vector>

@@ -2,9 +2,9 @@
 
 #include "AudioReading.h"
 #include "JobQueue.h"
-#include "PluginHost.h"
+#include "host/PluginHost.h"
 #include "PluginSetup.h"
-#include "Rendering.h"
+#include "host/Rendering.h"
 #include "SafeWriting.h"
 
 namespace velmor::render

@@ -1,6 +1,6 @@
 #include "Checks.h"
 
-#include "tools/render/PluginHost.h"
+#include "host/PluginHost.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,7 +1,7 @@
 #include "Checks.h"
 
 #include "params/ParameterTable.h"
-#include "tools/render/PluginHost.h"
+#include "host/PluginHost.h"
 
 #include <iterator>
 #include <random>

@@ -1,6 +1,6 @@
 #include "ValidationSupport.h"
 
-#include "tools/render/PluginHost.h"
+#include "host/PluginHost.h"
 
 #include <cmath>
 #include <random>

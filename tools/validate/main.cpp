@@ -5,7 +5,7 @@
 
 #include "Checks.h"
 
-#include "tools/render/PluginHost.h"
+#include "host/PluginHost.h"
 
 #include <juce_events/juce_events.h>
 #include <juce_gui_basics/juce_gui_basics.h>

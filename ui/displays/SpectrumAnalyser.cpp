@@ -138,7 +138,7 @@ void SpectrumAnalyser::reset()
     sinceHop = 0;
 }
 
-bool SpectrumAnalyser::consume (const velmor::SpectrumTap::Frame* frames, int numFrames, bool withInput)
+bool SpectrumAnalyser::consume (const velmor::SpectrumSource::Frame* frames, int numFrames, bool withInput)
 {
     bool analysed = false;
     for (int i = 0; i < numFrames; ++i)

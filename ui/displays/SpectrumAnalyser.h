@@ -1,6 +1,6 @@
 #pragma once
 
-#include "plugin/SpectrumTap.h"
+#include "state/SpectrumSource.h"
 
 #include <juce_core/juce_core.h>
 
@@ -44,7 +44,7 @@ public:
 
     // Feeds tapped frames; the input's spectrum is worked out only when withInput is set.
     // Returns whether any new analysis came of it (the picture changed).
-    bool consume (const velmor::SpectrumTap::Frame* frames, int numFrames, bool withInput);
+    bool consume (const velmor::SpectrumSource::Frame* frames, int numFrames, bool withInput);
 
     // Back to silence: the levels fall to the floor, nothing is held.
     void reset();
