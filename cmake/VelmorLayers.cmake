@@ -10,3 +10,13 @@ function (velmor_layer_include_root out_var layer)
     endforeach ()
     set (${out_var} ${root} PARENT_SCOPE)
 endfunction ()
+
+# The framework's binary-data rule depends on the list of files only, so a preset or picture
+# edited in place would keep its old bytes in an incremental build: its contents are made
+# dependencies too.
+function (velmor_add_binary_data target)
+    cmake_parse_arguments (ARG "" "" "SOURCES" ${ARGN})
+    juce_add_binary_data (${target} ${ARGN})
+    add_custom_command (OUTPUT "${CMAKE_CURRENT_BINARY_DIR}/juce_binarydata_${target}/JuceLibraryCode/BinaryData1.cpp"
+                        APPEND DEPENDS ${ARG_SOURCES})
+endfunction ()

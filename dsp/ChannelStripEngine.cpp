@@ -37,6 +37,8 @@ void ChannelStripEngine::prepare (double sr, int blockSize)
     const auto blockLength = static_cast<size_t> (maxBlockSize);
     keyL.assign (blockLength, 0.0);
     keyR.assign (blockLength, 0.0);
+    outsideKeyL.assign (blockLength, 0.0);
+    outsideKeyR.assign (blockLength, 0.0);
     dryBufL.assign (latency + blockLength, 0.0);
     dryBufR.assign (latency + blockLength, 0.0);
     dryL = dryBufL.data() + latency;
@@ -144,16 +146,46 @@ void ChannelStripEngine::jumpToTargets() noexcept
     drivePhase = 0;
 }
 
-void ChannelStripEngine::process (double* left, double* right, int numSamples) noexcept
+bool ChannelStripEngine::takeKey (const double* keyLeft, const double* keyRight, int n, BlockLevels& levels) noexcept
+{
+    // A non-finite key sample would stay in a detector's state: it is heard as silence.
+    bool silent = true;
+    for (int i = 0; i < n; ++i)
+    {
+        const double l = keyLeft[i], r = keyRight[i];
+        outsideKeyL[(size_t) i] = std::isfinite (l) ? l : 0.0;
+        outsideKeyR[(size_t) i] = std::isfinite (r) ? r : 0.0;
+        silent = silent && l == 0.0 && r == 0.0;
+    }
+    levels.keyPeak = std::max (kernels->largestMagnitude (outsideKeyL.data(), n),
+                               kernels->largestMagnitude (outsideKeyR.data(), n));
+    return silent;
+}
+
+void ChannelStripEngine::process (double* left, double* right, const double* keyLeft, const double* keyRight,
+                                  int numSamples) noexcept
 {
     const int n = std::clamp (numSamples, 0, maxBlockSize);
     if (dryL == nullptr)
         return; // never prepared
 
-    // -0.0 == 0.0 counts as silence; NaN compares unequal and keeps the engine awake.
+    BlockLevels levels;
+    if (keyLeft != nullptr && keyRight == nullptr)
+        keyRight = keyLeft;
+    const bool gateKeyed = keyLeft != nullptr && params.gate.externalKey;
+    const bool compKeyed = keyLeft != nullptr && params.comp.externalKey;
+    keyListeners = (gateKeyed ? MeterFeed::gateHearsKey : 0) | (compKeyed ? MeterFeed::compHearsKey : 0);
+
+    // -0.0 == 0.0 counts as silence; NaN compares unequal and keeps the engine awake. A key that
+    // a detector hears keeps it awake too, so its detectors follow the key through a pause.
     bool silent = true;
     for (int i = 0; i < n && silent; ++i)
         silent = left[i] == 0.0 && right[i] == 0.0;
+    if (keyLeft != nullptr)
+    {
+        const bool keySilent = takeKey (keyLeft, keyRight, n, levels);
+        silent = silent && (keySilent || keyListeners == 0);
+    }
 
     if (asleep)
     {
@@ -170,7 +202,6 @@ void ChannelStripEngine::process (double* left, double* right, int numSamples) n
         silentSamples = silent ? silentSamples + n : 0;
     }
 
-    BlockLevels levels;
     const bool inputSettled = inputGain.isSettled() && polarityGain.isSettled() && monoMix.isSettled();
 
     // A non-finite sample would stay in every recursive state (filters, detectors, delay lines)
@@ -212,22 +243,32 @@ void ChannelStripEngine::process (double* left, double* right, int numSamples) n
         }
     }
 
+    Detectors detectors;
+    if (gateKeyed)
+        detectors = { outsideKeyL.data(), outsideKeyR.data(), nullptr, nullptr };
+    if (compKeyed)
+        detectors.compL = outsideKeyL.data(), detectors.compR = outsideKeyR.data();
+    compressor.setHearsKey (compKeyed);
+
     if (scIntActive)
     {
-        std::copy (left, left + n, keyL.begin());
-        std::copy (right, right + n, keyR.begin());
+        // Side-chain EQ equalises what the compressor hears: the key when it hears one.
+        std::copy_n (compKeyed ? outsideKeyL.data() : left, n, keyL.begin());
+        std::copy_n (compKeyed ? outsideKeyR.data() : right, n, keyR.begin());
         eqBank.process (keyL.data(), keyR.data(), n);
-        runDynamics (left, right, keyL.data(), keyR.data(), n, levels);
+        detectors.compL = keyL.data();
+        detectors.compR = keyR.data();
+        runDynamics (left, right, detectors, n, levels);
     }
     else if (dynBeforeEqActive)
     {
-        runDynamics (left, right, nullptr, nullptr, n, levels);
+        runDynamics (left, right, detectors, n, levels);
         eqBank.process (left, right, n);
     }
     else
     {
         eqBank.process (left, right, n);
-        runDynamics (left, right, nullptr, nullptr, n, levels);
+        runDynamics (left, right, detectors, n, levels);
     }
 
     runOutputStage (left, right, n, levels);
@@ -242,9 +283,13 @@ void ChannelStripEngine::process (double* left, double* right, int numSamples) n
     }
 }
 
-void ChannelStripEngine::runDynamics (double* left, double* right, const double* keyLeft,
-                                      const double* keyRight, int n, BlockLevels& levels) noexcept
+void ChannelStripEngine::runDynamics (double* left, double* right, const Detectors& detectors, int n,
+                                      BlockLevels& levels) noexcept
 {
+    const double* gateL = detectors.gateL != nullptr ? detectors.gateL : left;
+    const double* gateR = detectors.gateR != nullptr ? detectors.gateR : right;
+    const double* keyLeft = detectors.compL;
+    const double* keyRight = detectors.compR;
     // Nothing in a stage reads a later one, so each runs over the whole block in turn (the same
     // operations per sample as one sample through all three).
     const bool gateOn = params.gate.on;
@@ -255,7 +300,7 @@ void ChannelStripEngine::runDynamics (double* left, double* right, const double*
     if (gateMix.isSettled() && gateOn && n > 0)
     {
         // Switched in and settled, the mix is exactly 1 throughout: the gains for the block at once.
-        lowestGate = gate.computeGains (left, right, n, gateGains.data());
+        lowestGate = gate.computeGains (gateL, gateR, n, gateGains.data());
         gateRan = true;
         for (int i = 0; i < n; ++i)
         {
@@ -272,7 +317,7 @@ void ChannelStripEngine::runDynamics (double* left, double* right, const double*
                 gate.reset();
             const double mix = gateMix.next();
             double gl = left[i], gr = right[i];
-            const double gainDb = gate.processSample (gl, gr);
+            const double gainDb = gate.processSample (gl, gr, gateL[i], gateR[i]);
             left[i] += (gl - left[i]) * mix;
             right[i] += (gr - right[i]) * mix;
             lowestGate = gateRan ? std::min (lowestGate, gainDb) : gainDb;
@@ -503,6 +548,8 @@ void ChannelStripEngine::publish (const BlockLevels& levels) noexcept
     MeterFeed::lower (meters.gateGainDb, static_cast<float> (levels.gateGainDb));
     MeterFeed::lower (meters.compGainDb, static_cast<float> (levels.compGainDb));
     MeterFeed::lower (meters.limiterGainDb, static_cast<float> (levels.limiterGainDb));
+    MeterFeed::raise (meters.keyPeak, static_cast<float> (levels.keyPeak));
+    meters.keyListeners.store (keyListeners, std::memory_order_relaxed);
     meters.blockCounter.fetch_add (1, std::memory_order_relaxed);
 }
 

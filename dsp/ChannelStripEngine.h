@@ -40,7 +40,14 @@ public:
     void reset() noexcept;
     void setParameters (const ChannelStripParams& p) noexcept;
     // numSamples must not exceed the prepared maximum block size.
-    void process (double* left, double* right, int numSamples) noexcept;
+    void process (double* left, double* right, int numSamples) noexcept
+    {
+        process (left, right, nullptr, nullptr, numSamples);
+    }
+    // The same with the host's key input beside it: null when the host supplies none, and
+    // keyRight null or equal to keyLeft for a mono key. The gate and the compressor hear it when
+    // their externalKey setting asks for it; without a key they hear their own input.
+    void process (double* left, double* right, const double* keyLeft, const double* keyRight, int numSamples) noexcept;
 
     int getLatencySamples() const noexcept { return SafetyLimiter::latencySamples (sampleRate); }
     int getMaxBlockSize() const noexcept { return maxBlockSize; }
@@ -52,10 +59,22 @@ private:
     {
         double inPeakL = 0.0, inPeakR = 0.0, outPeakL = 0.0, outPeakR = 0.0;
         double gateGainDb = 0.0, compGainDb = 0.0, limiterGainDb = 0.0;
+        double keyPeak = 0.0;
     };
 
-    void runDynamics (double* left, double* right, const double* keyLeft, const double* keyRight,
-                      int numSamples, BlockLevels& levels) noexcept;
+    // What each detector hears in a block; null: the signal it works on.
+    struct Detectors
+    {
+        const double* gateL = nullptr;
+        const double* gateR = nullptr;
+        const double* compL = nullptr;
+        const double* compR = nullptr;
+    };
+
+    // Copies the key for the block, non-finite samples as silence; returns whether it is silent.
+    bool takeKey (const double* keyLeft, const double* keyRight, int n, BlockLevels& levels) noexcept;
+    void runDynamics (double* left, double* right, const Detectors& detectors, int numSamples,
+                      BlockLevels& levels) noexcept;
     void runOutputStage (double* left, double* right, int numSamples, BlockLevels& levels) noexcept;
     void runPreLimiter (double* left, double* right, int numSamples) noexcept;
     void runDryMixes (double* left, double* right, int numSamples, BlockLevels& levels) noexcept;
@@ -107,7 +126,9 @@ private:
 
     const Kernels* kernels = &kernelsFor (ProcessingPath::scalar);
 
-    std::vector<double> keyL, keyR;
+    std::vector<double> keyL, keyR;                 // the equalised side-chain
+    std::vector<double> outsideKeyL, outsideKeyR;   // the host's key input, made safe
+    std::int32_t keyListeners = 0;                  // MeterFeed::KeyListener bits of this block
     // The dry input, latency samples of history first and the block after them: the dry sample
     // delayed by the latency is dryBuf[i] for block sample i.
     std::vector<double> dryBufL, dryBufR;

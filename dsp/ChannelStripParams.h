@@ -41,6 +41,7 @@ struct GateSettings
     double releaseMs = 100.0;
     double hysteresisDb = 0.0;
     bool fast = false;
+    bool externalKey = false;  // the detector hears the key input, when the host supplies one
 };
 
 struct TransientSettings
@@ -66,6 +67,7 @@ struct CompressorSettings
     double mix = 1.0;   // 0 … 1
     double link = 1.0;  // 0 … 1
     double hpscHz = 0.0;  // 0 = off
+    bool externalKey = false;  // the detector hears the key input, when the host supplies one
 };
 
 struct ChannelStripParams
@@ -111,8 +113,8 @@ inline auto fieldsOf (const EqSettings& s) noexcept
 
 inline auto fieldsOf (const GateSettings& s) noexcept
 {
-    const auto& [f1, f2, f3, f4, f5, f6] = s;
-    return std::tie (f1, f2, f3, f4, f5, f6);
+    const auto& [f1, f2, f3, f4, f5, f6, f7] = s;
+    return std::tie (f1, f2, f3, f4, f5, f6, f7);
 }
 
 inline auto fieldsOf (const TransientSettings& s) noexcept
@@ -123,8 +125,8 @@ inline auto fieldsOf (const TransientSettings& s) noexcept
 
 inline auto fieldsOf (const CompressorSettings& s) noexcept
 {
-    const auto& [f1, f2, f3, f4, f5, f6, f7, f8, f9, f10, f11, f12] = s;
-    return std::tie (f1, f2, f3, f4, f5, f6, f7, f8, f9, f10, f11, f12);
+    const auto& [f1, f2, f3, f4, f5, f6, f7, f8, f9, f10, f11, f12, f13] = s;
+    return std::tie (f1, f2, f3, f4, f5, f6, f7, f8, f9, f10, f11, f12, f13);
 }
 
 template <typename Settings>

@@ -19,6 +19,12 @@ struct MeterFeed
     std::atomic<float> compGainDb { 0.0f };
     std::atomic<float> limiterGainDb { 0.0f };
     std::atomic<std::int32_t> blockCounter { 0 };
+    // The key input's peak, raised like the others while the host supplies a key, and which
+    // detectors heard it in the latest block (KeyListener bits); the editor shows a detector
+    // the level it hears.
+    std::atomic<float> keyPeak { 0.0f };
+    std::atomic<std::int32_t> keyListeners { 0 };
+    enum KeyListener : std::int32_t { gateHearsKey = 1, compHearsKey = 2 };
 
     // Load-compare-exchange rather than one read-modify-write: an editor reset that lands in
     // between may lose one block's value, which only affects one meter interval.

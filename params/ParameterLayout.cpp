@@ -85,10 +85,11 @@ struct ChoiceKind
 {
     juce::StringArray choices;
     int def;
+    int version; // the release that added the parameter, for hosts that order by it
 
     Parameter create (const char* id, const char* name) const
     {
-        return std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { id, 1 }, name, choices, def);
+        return std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { id, version }, name, choices, def);
     }
 };
 
@@ -96,9 +97,10 @@ FloatKind linear (float min, float max, float def, Format format) { return { { m
 FloatKind logarithmic (float min, float max, float def, Format format) { return { logRange (min, max), def, format }; }
 FloatKind offLog (float first, float second, Format format) { return { offLogRange (first, second), 0.0f, format }; }
 ToggleKind toggle (bool def) { return { def }; }
-ChoiceKind choice (const juce::StringArray& choices, int def) { return { choices, def }; }
+ChoiceKind choice (const juce::StringArray& choices, int def, int version = 1) { return { choices, def, version }; }
 
 const juce::StringArray hitShapeChoices { "Sharp", "Natural", "Round" };
+const juce::StringArray keySourceChoices { "Internal", "External" };
 } // namespace
 
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()

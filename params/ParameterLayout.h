@@ -5,7 +5,8 @@
 namespace velmor
 {
 
-// All 51 host parameters, flat, in creation order, every ID with version hint 1.
+// All 53 host parameters, flat, in creation order; version hint 1, or 2 for the two key switches
+// added later.
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 
 // The table's monitoring parameters (bypass, delta and guard): presets and Init leave them alone.

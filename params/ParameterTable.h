@@ -9,7 +9,8 @@
 //     X (id, name, kind, snapshot field, snapshot reading, role)
 // The kind is one of the builders in ParameterLayout.cpp (range, default, text format); the
 // reading converts the raw value for its field of ChannelStripParams (ParamSnapshot.h). A
-// monitoring parameter is one that presets and Init leave alone.
+// monitoring parameter is one that presets and Init leave alone. New parameters go at the end,
+// so every existing index, and what hosts and saved sessions know by it, stays.
 // The IDs, their index enum, the typed handles, the layout and the snapshot are all expanded
 // from this list; nothing else spells a parameter ID.
 #define VELMOR_PARAMETERS(X) \
@@ -72,7 +73,9 @@
     X (bypass,        "Bypass",             toggle (false),                                              bypass,               on,       monitoring) \
     X (level_match,   "Level Match",        toggle (false),                                              level_match,          on,       sound     ) \
     X (delta,         "Delta",              toggle (false),                                              delta,                on,       monitoring) \
-    X (guard,         "Safety",             toggle (true),                                               guard,                on,       monitoring)
+    X (guard,         "Safety",             toggle (true),                                               guard,                on,       monitoring) \
+    X (gate_key,      "Gate Key",           choice (keySourceChoices, 0, 2),                             gate.externalKey,     on,       sound     ) \
+    X (comp_key,      "Comp Key",           choice (keySourceChoices, 0, 2),                             comp.externalKey,     on,       sound     )
 
 namespace velmor
 {

@@ -10,7 +10,10 @@
 VelmorAudioProcessor::VelmorAudioProcessor()
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
-                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)
+                                // Off until the host routes a key to it: a host that never does sees
+                                // the plug-in as it was before the key existed.
+                                .withInput ("Key", juce::AudioChannelSet::stereo(), false))
 {
 }
 
@@ -18,9 +21,22 @@ VelmorAudioProcessor::~VelmorAudioProcessor() = default;
 
 bool VelmorAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
+    const auto monoOrStereo = [] (const juce::AudioChannelSet& set)
+    {
+        return set == juce::AudioChannelSet::mono() || set == juce::AudioChannelSet::stereo();
+    };
     const auto& in = layouts.getMainInputChannelSet();
     const auto& out = layouts.getMainOutputChannelSet();
-    return in == out && (in == juce::AudioChannelSet::mono() || in == juce::AudioChannelSet::stereo());
+    if (in != out || ! monoOrStereo (in) || layouts.inputBuses.size() > 2 || layouts.outputBuses.size() > 1)
+        return false;
+    const auto key = layouts.getChannelSet (true, keyBus);
+    return key.isDisabled() || monoOrStereo (key);
+}
+
+bool VelmorAudioProcessor::isKeyConnected() const
+{
+    const auto* bus = getBus (true, keyBus);
+    return bus != nullptr && bus->isEnabled() && bus->getNumberOfChannels() > 0;
 }
 
 void VelmorAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
@@ -28,6 +44,8 @@ void VelmorAudioProcessor::prepareToPlay (double sampleRate, int maximumExpected
     const int preparedSize = std::max (maximumExpectedSamplesPerBlock, 1);
     workLeft.assign ((size_t) preparedSize, 0.0);
     workRight.assign ((size_t) preparedSize, 0.0);
+    workKeyLeft.assign ((size_t) preparedSize, 0.0);
+    workKeyRight.assign ((size_t) preparedSize, 0.0);
 
     spectrumTap.prepare (sampleRate, preparedSize);
     engine.prepare (sampleRate, preparedSize);
@@ -44,9 +62,12 @@ void VelmorAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
 {
     juce::ScopedNoDenormals noDenormals;
 
-    const int numIn = getTotalNumInputChannels();
-    const int numOut = getTotalNumOutputChannels();
+    // The main bus's channels come first in the buffer, the key's after them.
+    const int available = buffer.getNumChannels();
+    const int numIn = std::min (getMainBusNumInputChannels(), available);
+    const int numOut = std::min (getMainBusNumOutputChannels(), available);
     const int numSamples = buffer.getNumSamples();
+    const int keyChannels = std::clamp (available - numIn, 0, getChannelCountOfBus (true, keyBus));
 
     for (int ch = numIn; ch < numOut; ++ch)
         buffer.clear (ch, 0, numSamples);
@@ -68,6 +89,8 @@ void VelmorAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     const bool tapping = spectrumTap.isActive();
     float* inL = buffer.getWritePointer (0);
     float* inR = numIn >= 2 ? buffer.getWritePointer (1) : nullptr;
+    const float* keyL = keyChannels > 0 ? buffer.getReadPointer (numIn) : nullptr;
+    const float* keyR = keyChannels > 1 ? buffer.getReadPointer (numIn + 1) : keyL;
 
     for (int start = 0; start < numSamples; start += chunkSize)
     {
@@ -78,11 +101,21 @@ void VelmorAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
             workLeft[(size_t) i] = inL[start + i];
             workRight[(size_t) i] = sourceR[start + i];
         }
+        if (keyL != nullptr)
+            for (int i = 0; i < n; ++i)
+            {
+                workKeyLeft[(size_t) i] = keyL[start + i];
+                workKeyRight[(size_t) i] = keyR[start + i];
+            }
 
         for (int offset = 0; offset < n; offset += engine.getMaxBlockSize())
         {
             const int piece = std::min (n - offset, engine.getMaxBlockSize());
-            engine.process (workLeft.data() + offset, workRight.data() + offset, piece);
+            if (keyL != nullptr)
+                engine.process (workLeft.data() + offset, workRight.data() + offset,
+                                workKeyLeft.data() + offset, workKeyRight.data() + offset, piece);
+            else
+                engine.process (workLeft.data() + offset, workRight.data() + offset, piece);
         }
 
         // The buffer still holds the input here: the output is written back below.

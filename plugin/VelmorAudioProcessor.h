@@ -54,10 +54,15 @@ public:
     velmor::MeterFeed& getMeterFeed() noexcept { return engine.meters; }
     velmor::SpectrumTap& getSpectrumTap() noexcept { return spectrumTap; }
 
+    // The second input bus: the key the gate and the compressor may listen to.
+    static constexpr int keyBus = 1;
+    // Whether the host has the key bus enabled with channels (message thread).
+    bool isKeyConnected() const;
+
 private:
     velmor::PluginSession session { *this };
     velmor::ChannelStripEngine engine;
-    std::vector<double> workLeft, workRight;
+    std::vector<double> workLeft, workRight, workKeyLeft, workKeyRight;
     velmor::SpectrumTap spectrumTap;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VelmorAudioProcessor)

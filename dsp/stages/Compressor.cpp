@@ -76,7 +76,7 @@ void Compressor::reset() noexcept
 
 inline double Compressor::detectorLevel (Channel& ch, double dry, double key, bool feedback) const noexcept
 {
-    double d = curve.scInt ? key : dry;
+    double d = curve.scInt || hearsKey ? key : dry;
     if (feedback)
         d *= ch.appliedGain;
 
@@ -134,8 +134,8 @@ double Compressor::processSample (double& left, double& right, double detL, doub
     makeupGain += coeffs.glide * (makeupTarget - makeupGain);
     mix += coeffs.glide * (curve.mix - mix);
 
-    // An equalised key is not the output, so side-chain EQ always runs feed-forward.
-    const bool feedback = curve.feedback && ! curve.scInt;
+    // Neither an equalised copy nor an outside key is the output, so both run feed-forward.
+    const bool feedback = curve.feedback && ! curve.scInt && ! hearsKey;
 
     auto& chL = channels[0];
     auto& chR = channels[1];

@@ -25,8 +25,13 @@ public:
     void configure (const CompressorSettings& newSettings) noexcept;
     // Also lands makeup and mix on their configured values.
     void reset() noexcept;
-    // Compresses one pair in place; detL/detR feed the detector. Returns the gain reduction in dB.
+    // Compresses one pair in place. detL/detR feed the detector when side-chain EQ or the key
+    // is in use; otherwise it hears the pair itself. Returns the gain reduction in dB.
     double processSample (double& left, double& right, double detL, double detR) noexcept;
+    // Whether the detector hears the key input: set by the engine for each block, as only it
+    // knows whether the host supplies one. A keyed detector runs feed-forward.
+    void setHearsKey (bool keyed) noexcept { hearsKey = keyed; }
+    bool isHearingKey() const noexcept { return hearsKey; }
 
     const CompressorSettings& getSettings() const noexcept { return settings; }
     const Coefficients& getCoefficients() const noexcept { return coeffs; }
@@ -56,6 +61,7 @@ private:
     double makeupGain = 1.0;
     double mix = 1.0;
     bool slowEnvelopeActive = false;
+    bool hearsKey = false;
     Channel channels[2];
 };
 

@@ -52,10 +52,10 @@ void Gate::reset() noexcept
     gainDb = -settings.rangeDb;
 }
 
-double Gate::processSample (double& left, double& right) noexcept
+double Gate::processSample (double& left, double& right, double detectLeft, double detectRight) noexcept
 {
     double gain;
-    const double usedDb = computeGains (&left, &right, 1, &gain);
+    const double usedDb = computeGains (&detectLeft, &detectRight, 1, &gain);
     left *= gain;
     right *= gain;
     return usedDb;

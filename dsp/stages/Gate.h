@@ -15,9 +15,11 @@ public:
     // Leaves the gate closed: a gate switched in starts attenuating and opens on the first loud sample.
     void reset() noexcept;
     // Gates one pair in place; returns the gain in dB used for it.
-    double processSample (double& left, double& right) noexcept;
-    // The gains for a block of pairs (1 where the gate is open), not applied; returns the lowest
-    // gain in dB used.
+    double processSample (double& left, double& right) noexcept { return processSample (left, right, left, right); }
+    // The same with the detector hearing another pair (a key).
+    double processSample (double& left, double& right, double detectLeft, double detectRight) noexcept;
+    // The gains for a block of detector pairs (1 where the gate is open), not applied; returns
+    // the lowest gain in dB used.
     double computeGains (const double* left, const double* right, int n, double* gains) noexcept;
 
     const GateSettings& getSettings() const noexcept { return settings; }

@@ -128,13 +128,13 @@ class HostTests(RendererCase):
         self.assertEqual(out.returncode, 0, out.stderr)
         lines = out.stdout.splitlines()
         self.assertIn("latency 107 samples", lines[0])
-        self.assertEqual(lines[1], "51 parameters")
+        self.assertEqual(lines[1], "53 parameters")
         rows = lines[2:]
-        self.assertEqual(len(rows), 51)
+        self.assertEqual(len(rows), 53)
         ids = [r.split()[0] for r in rows]
         self.assertEqual(ids[0], "input")
         self.assertEqual(ids[-1], "guard")
-        self.assertEqual(len(set(ids)), 51)
+        self.assertEqual(len(set(ids)), 53)
         # The host's bypass switch is our own parameter, not an extra one.
         self.assertEqual(sum('"Bypass"' in r for r in rows), 1)
         text = {r.split()[0]: r for r in rows}

@@ -46,7 +46,7 @@ class Lv2MetadataChecks:
     def check_lv2_bundle(self, bundle):
         meta = lv2_ttl.Bundle(bundle)
         params = meta.parameters()
-        self.assertEqual(len(params), 51)
+        self.assertEqual(len(params), 53)
 
         toggled = {symbol for symbol, p in params.items() if p["toggled"]}
         self.assertEqual(toggled, on_off_parameters())

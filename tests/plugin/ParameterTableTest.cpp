@@ -71,7 +71,7 @@ struct Fixture : ::testing::Test
 };
 } // namespace
 
-TEST_F (Fixture, FiftyOneParametersInCreationOrderWithVersionHintOne)
+TEST_F (Fixture, FiftyThreeParametersInCreationOrderTheKeySwitchesLastWithVersionHintTwo)
 {
     // The order hosts see, written out here rather than taken from the table it checks.
     const char* const order[] {
@@ -83,10 +83,10 @@ TEST_F (Fixture, FiftyOneParametersInCreationOrderWithVersionHintOne)
         "tr_attack", "tr_sustain", "tr_shape", "tr_det_hp", "tr_det_lp",
         "comp_on", "comp_channel", "comp_ratio", "comp_thresh", "comp_release", "comp_auto",
         "comp_slow", "comp_mix", "comp_link", "comp_hpsc", "comp_makeup",
-        "bypass", "level_match", "delta", "guard",
+        "bypass", "level_match", "delta", "guard", "gate_key", "comp_key",
     };
     const auto& params = processor.getParameters();
-    ASSERT_EQ (params.size(), 51);
+    ASSERT_EQ (params.size(), 53);
     ASSERT_EQ (velmor::parameterIds.size(), std::size (order));
     for (int i = 0; i < params.size(); ++i)
     {
@@ -94,7 +94,7 @@ TEST_F (Fixture, FiftyOneParametersInCreationOrderWithVersionHintOne)
         ASSERT_NE (ranged, nullptr);
         EXPECT_EQ (ranged->getParameterID(), juce::String (order[i])) << i;
         EXPECT_EQ (juce::String (velmor::parameterIds[(size_t) i]), order[i]) << "the processor caches raw values by this";
-        EXPECT_EQ (ranged->getVersionHint(), 1);
+        EXPECT_EQ (ranged->getVersionHint(), i < 51 ? 1 : 2) << "added after the first release";
         EXPECT_TRUE (ranged->isAutomatable());
         EXPECT_FALSE (ranged->isMetaParameter());
         EXPECT_TRUE (ranged->getLabel().isEmpty());
@@ -135,6 +135,15 @@ TEST_F (Fixture, SwitchesAndChoiceHaveTheirDefaults)
     EXPECT_EQ (shape.choices, juce::StringArray ({ "Sharp", "Natural", "Round" }));
     EXPECT_EQ (shape.getIndex(), 1);
     EXPECT_EQ (shape.getCurrentValueAsText(), "Natural");
+
+    for (const auto& [id, name] : { std::pair { "gate_key", "Gate Key" }, std::pair { "comp_key", "Comp Key" } })
+    {
+        auto& key = dynamic_cast<juce::AudioParameterChoice&> (param (id));
+        EXPECT_EQ (key.getName (64), name);
+        EXPECT_EQ (key.choices, juce::StringArray ({ "Internal", "External" }));
+        EXPECT_EQ (key.getIndex(), 0) << id;
+        EXPECT_EQ (static_cast<juce::AudioProcessorParameter&> (key).getText (1.0f, 64), "External");
+    }
 
     EXPECT_TRUE (processor.getSession().tree().state.getProperty ("expanded").isBool());
     EXPECT_FALSE ((bool) processor.getSession().tree().state.getProperty ("expanded"));

@@ -24,10 +24,12 @@ inline void setReal (VelmorAudioProcessor& processor, const char* id, float valu
     p->setValueNotifyingHost (p->convertTo0to1 (value));
 }
 
-inline bool setLayout (VelmorAudioProcessor& processor, const juce::AudioChannelSet& in, const juce::AudioChannelSet& out)
+inline bool setLayout (VelmorAudioProcessor& processor, const juce::AudioChannelSet& in, const juce::AudioChannelSet& out,
+                       const juce::AudioChannelSet& key = juce::AudioChannelSet::disabled())
 {
     juce::AudioProcessor::BusesLayout layout;
     layout.inputBuses.add (in);
+    layout.inputBuses.add (key);
     layout.outputBuses.add (out);
     return processor.setBusesLayout (layout);
 }

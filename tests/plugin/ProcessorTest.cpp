@@ -75,6 +75,13 @@ TEST (Processor, AcceptsOnlyMatchingMonoOrStereoLayouts)
     EXPECT_FALSE (setLayout (p, S::stereo(), S::mono()));
     EXPECT_FALSE (setLayout (p, S::create5point1(), S::create5point1()));
     EXPECT_FALSE (setLayout (p, S::disabled(), S::stereo()));
+
+    // The key: off, mono or stereo, beside either main layout.
+    for (const auto& main : { S::mono(), S::stereo() })
+        for (const auto& key : { S::disabled(), S::mono(), S::stereo() })
+            EXPECT_TRUE (setLayout (p, main, main, key)) << main.getDescription() << " " << key.getDescription();
+    EXPECT_FALSE (setLayout (p, S::stereo(), S::stereo(), S::create5point1()));
+    EXPECT_FALSE (setLayout (p, S::mono(), S::stereo(), S::mono()));
 }
 
 TEST (Processor, LongHostBlocksEqualPreparedSizeBlocks)
@@ -279,6 +286,8 @@ TEST (Processor, SnapshotTakesEachParameterIntoItsOwnField)
         { "level_match", 1, [] (const P& s) { return (double) s.level_match; }, 1 },
         { "delta", 1, [] (const P& s) { return (double) s.delta; }, 1 },
         { "guard", 0, [] (const P& s) { return (double) s.guard; }, 0 },
+        { "gate_key", 1, [] (const P& s) { return (double) s.gate.externalKey; }, 1 },
+        { "comp_key", 1, [] (const P& s) { return (double) s.comp.externalKey; }, 1 },
     };
     ASSERT_EQ (std::size (rows), velmor::parameterIds.size());
 

@@ -40,6 +40,7 @@ struct SpectrumFixture : FreshSpectrumChoice, EditorFixture
         {
             juce::AudioProcessor::BusesLayout layout;
             layout.inputBuses.add (juce::AudioChannelSet::mono());
+            layout.inputBuses.add (juce::AudioChannelSet::disabled());
             layout.outputBuses.add (juce::AudioChannelSet::mono());
             EXPECT_TRUE (processor.setBusesLayout (layout));
         }

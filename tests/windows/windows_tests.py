@@ -123,7 +123,7 @@ class WindowsTests(unittest.TestCase):
         self.assertEqual(out.returncode, 0, out.stderr)
         lines = out.stdout.splitlines()
         self.assertIn("latency 107 samples at 48000 Hz", lines[0])
-        self.assertEqual(lines[1].strip(), "51 parameters")
+        self.assertEqual(lines[1].strip(), "53 parameters")
         linux = self.render_linux("--list-params").stdout.splitlines()
         self.assertEqual([l.rstrip() for l in lines], [l.rstrip() for l in linux])
 
