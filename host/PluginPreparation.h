@@ -24,9 +24,17 @@ struct ParameterSetting
 //      LV2 peers once did). For a plug-in that kept them, the same values again change nothing;
 //   4. read back what the plug-in took (readBack).
 
-// A mono or stereo layout both ways. A plug-in that offers only two mono buses will do for
-// stereo when it has two channels each way.
-bool setChannelLayout (juce::AudioPluginInstance& plugin, int numChannels, juce::String& error);
+// A mono or stereo layout both ways, every input bus named. keyChannels (1 or 2) enables the second
+// input bus, the key, with that many channels where the plug-in takes them, else stereo (a mono key
+// is then fed to both); 0 leaves it off. An LV2's further buses stay enabled at their declared
+// layout even so: JUCE's LV2 hosting connects a disabled bus's ports to nothing, and a JUCE-made
+// LV2 reads every port it declares. The host feeds them silence. A plug-in that offers only two
+// mono buses will do for stereo without a key when it has two channels each way.
+bool setChannelLayout (juce::AudioPluginInstance& plugin, int numChannels, juce::String& error, int keyChannels = 0);
+
+// How many channels a host's buffer needs for the plug-in's current layout: every enabled input
+// bus's channels, one after the other, and the outputs over the first of them.
+int bufferChannels (const juce::AudioPluginInstance& plugin);
 
 // Prepares (offline unless realtime) and applies the settings again; false as applySettings.
 bool prepareKeepingSettings (juce::AudioPluginInstance& plugin, double sampleRate, int blockSize, bool realtime,

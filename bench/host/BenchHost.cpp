@@ -125,7 +125,12 @@ std::vector<double> runPass (Contender& c, const juce::AudioBuffer<float>& input
 {
     using Clock = std::chrono::steady_clock;
     std::vector<Clock::duration> spent (c.chain.size(), Clock::duration::zero());
-    juce::AudioBuffer<float> block (2, blockSize);
+    // Velmor's LV2 has its key ports whether used or not: they get silence.
+    int channels = 2;
+    for (const auto& plugin : c.chain)
+        channels = std::max (channels, velmor::render::bufferChannels (*plugin));
+    juce::AudioBuffer<float> block (channels, blockSize);
+    block.clear();
     juce::MidiBuffer midi;
 
     for (int pos = 0; pos + blockSize <= input.getNumSamples(); pos += blockSize)

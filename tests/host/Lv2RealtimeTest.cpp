@@ -47,7 +47,9 @@ Lv2Session playSession (juce::AudioPluginInstance& plugin, int blockSize, double
         if (p == nullptr)
             return {};
 
-    juce::AudioBuffer<float> buffer (2, blockSize);
+    // The LV2's key ports are always there, fed silence here.
+    juce::AudioBuffer<float> buffer (velmor::render::bufferChannels (plugin), blockSize);
+    buffer.clear();
     juce::MidiBuffer midi;
     const long blocks = warmUpBlocks + (long) (seconds * rate / blockSize);
     std::atomic<bool> done { false };

@@ -50,11 +50,11 @@ namespace
     };
 } // namespace
 
-std::optional<InputAudio> openInput (const juce::File& file, juce::String& error)
+std::optional<InputAudio> openInput (const juce::File& file, juce::String& error, const juce::String& role)
 {
     if (! file.existsAsFile())
     {
-        error = "input file not found: " + file.getFullPathName();
+        error = role + " file not found: " + file.getFullPathName();
         return std::nullopt;
     }
 
@@ -85,13 +85,13 @@ std::optional<InputAudio> openInput (const juce::File& file, juce::String& error
     const auto& reader = *input.reader;
     if (reader.numChannels < 1 || reader.numChannels > 2)
     {
-        error = "unsupported channel count " + juce::String (reader.numChannels) + " in " + file.getFullPathName()
-                + " (mono or stereo only)";
+        error = "unsupported channel count " + juce::String (reader.numChannels) + " in the " + role + " "
+                + file.getFullPathName() + " (mono or stereo only)";
         return std::nullopt;
     }
     if (reader.sampleRate < 8000.0 || reader.sampleRate > 384000.0)
     {
-        error = "unsupported sample rate " + juce::String (reader.sampleRate) + " Hz in " + file.getFullPathName();
+        error = "unsupported sample rate " + juce::String (reader.sampleRate) + " Hz in the " + role + " " + file.getFullPathName();
         return std::nullopt;
     }
     return input;

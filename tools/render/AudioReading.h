@@ -21,8 +21,9 @@ struct InputAudio
 };
 
 // Opens a file and checks it: readable, with audio frames, mono or stereo. Only the header is
-// read here. Returns nothing with a one-line error otherwise.
-std::optional<InputAudio> openInput (const juce::File& file, juce::String& error);
+// read here. Returns nothing with a one-line error otherwise, in which role names the file
+// ("input", "key").
+std::optional<InputAudio> openInput (const juce::File& file, juce::String& error, const juce::String& role = "input");
 
 // A few bars of synthesised drums and bass at 48 kHz, as an input.
 InputAudio demoInput();

@@ -32,6 +32,11 @@ juce::String usage()
            "                     and changes nothing)\n"
            "  --overwrite        replace existing output files (default: refuse)\n"
            "  --json             one JSON object per file on stdout, instead of the summary\n"
+           "  --key FILE         the key the gate and the compressor hear when their Key is External: mono\n"
+           "                     or stereo, at the input's rate, read beside the input sample for sample\n"
+           "                     (padded with silence, or cut, to its length). For several inputs, {name}\n"
+           "                     stands for each input's name without its extension, e.g.\n"
+           "                     'keys/{name}-kick.wav'; without {name}, every input gets the same key\n"
            "  --plugin PATH      Velmor.vst3 or Velmor.lv2 bundle (default: the built VST3)\n"
            "  --set ID=VALUE     set a parameter in its own unit (repeatable), e.g. --set drive=24\n"
            "  --block N          host block size (default 512)\n"
@@ -106,6 +111,17 @@ std::optional<Options> parseCommandLine (const juce::StringArray& args, juce::St
             auto v = needValue();
             if (! v) return std::nullopt;
             (arg == "--state-in" ? options.stateIn : options.stateOut) = cwd.getChildFile (*v);
+        }
+        else if (arg == "--key")
+        {
+            auto v = needValue();
+            if (! v) return std::nullopt;
+            if (options.key.isNotEmpty() || v->isEmpty())
+            {
+                error = v->isEmpty() ? juce::String ("--key needs a file") : juce::String ("the key is given twice");
+                return std::nullopt;
+            }
+            options.key = cwd.getChildFile (*v).getFullPathName();
         }
         else if (arg == "--preset")
         {
@@ -304,6 +320,11 @@ std::optional<Options> parseCommandLine (const juce::StringArray& args, juce::St
         }
     }
     options.jobs = jobs > 0 ? jobs : juce::jlimit (1, 64, juce::SystemStats::getNumCpus());
+    if (options.inputs.empty() && options.key.contains ("{name}"))
+    {
+        error = "--key with {name} needs input files";
+        return std::nullopt;
+    }
 
     if (options.plugin == juce::File())
     {
@@ -324,6 +345,13 @@ std::optional<Options> parseCommandLine (const juce::StringArray& args, juce::St
             }
     }
     return options;
+}
+
+std::optional<juce::File> keyFor (const Options& options, const juce::File& input)
+{
+    if (options.key.isEmpty())
+        return std::nullopt;
+    return juce::File (options.key.replace ("{name}", input.getFileNameWithoutExtension()));
 }
 
 std::optional<OutputSpec> outputFor (const Options& options, const juce::File& input, const InputFormat& format,

@@ -58,6 +58,7 @@ struct Options
     juce::String spectrum;           // "off", "post" or "prepost" for the snapshot; empty: as stored
     double demoSeconds = 0.0;        // the snapshot is taken this far into the demo played to the editor
     std::vector<std::pair<juce::String, juce::String>> settings;  // id, value text
+    juce::String key;                // the key's full path, {name} standing for each input's name; empty: none
 
     bool isBatch() const { return outputIsFolder || inputs.size() > 1; }
 };
@@ -69,6 +70,10 @@ std::optional<Options> parseCommandLine (const juce::StringArray& args, juce::St
 // for the rest, at the input's depth where the format holds it (float becomes 24-bit in FLAC).
 std::optional<OutputSpec> outputFor (const Options& options, const juce::File& input, const InputFormat& format,
                                      juce::String& error);
+
+// The key for one input: --key with {name} replaced by the input's name without its extension.
+// Nothing without --key.
+std::optional<juce::File> keyFor (const Options& options, const juce::File& input);
 
 juce::String usage();
 

@@ -9,13 +9,13 @@ namespace velmor::render
 {
 
 std::unique_ptr<juce::AudioPluginInstance> loadConfiguredPlugin (const Options& options, double sampleRate,
-                                                                 int numChannels, juce::String& error)
+                                                                 int numChannels, juce::String& error, int keyChannels)
 {
     auto plugin = loadPlugin (options.plugin, sampleRate, options.blockSize, error);
     if (plugin == nullptr)
         return nullptr;
 
-    if (! setChannelLayout (*plugin, numChannels, error))
+    if (! setChannelLayout (*plugin, numChannels, error, keyChannels))
         return nullptr;
 
     if (options.stateIn != juce::File())
@@ -46,6 +46,15 @@ std::unique_ptr<juce::AudioPluginInstance> loadConfiguredPlugin (const Options& 
     if (! applySettings (*plugin, parameterSettings (options), error, " (see --list-params)"))
         return nullptr;
     return plugin;
+}
+
+bool listensToKey (juce::AudioPluginInstance& plugin)
+{
+    // Internal, External: the second choice is the top of the normalised range.
+    for (const char* id : { "gate_key", "comp_key" })
+        if (auto* parameter = findParameter (plugin, id); parameter != nullptr && parameter->getValue() > 0.5f)
+            return true;
+    return false;
 }
 
 std::vector<ParameterSetting> parameterSettings (const Options& options)

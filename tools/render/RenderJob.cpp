@@ -32,6 +32,25 @@ FileReport renderFile (const Options& options, const juce::File& input, const st
     report.inputSeconds = (double) reader.lengthInSamples / reader.sampleRate;
     report.warnings = opened->warnings;
 
+    // The key is checked before the output exists: a key that cannot serve leaves nothing behind.
+    std::optional<InputAudio> key;
+    if (const auto keyFile = keyFor (options, input))
+    {
+        key = openInput (*keyFile, error, "key");
+        if (! key)
+            return failed (error);
+        const auto& keyReader = *key->reader;
+        if (keyReader.sampleRate != reader.sampleRate)
+            return failed (keyFile->getFullPathName() + ": the key's sample rate is "
+                           + juce::String (juce::roundToInt (keyReader.sampleRate)) + " Hz, the input's is "
+                           + juce::String (juce::roundToInt (reader.sampleRate)) + " Hz (" + report.input + ")");
+        for (const auto& warning : key->warnings)
+            report.warnings.add ("key: " + warning);
+        report.key = KeyReport { keyFile->getFullPathName(), (int) keyReader.numChannels, keyReader.sampleRate,
+                                 keyReader.lengthInSamples };
+    }
+    const int keyChannels = report.key ? report.key->numChannels : 0;
+
     const auto spec = outputFor (options, input, opened->format, error);
     if (! spec)
         return failed (error);
@@ -50,10 +69,12 @@ FileReport renderFile (const Options& options, const juce::File& input, const st
     std::unique_ptr<juce::AudioPluginInstance> plugin;
     JobQueue::onMessageThread ([&]
     {
-        plugin = loadConfiguredPlugin (options, reader.sampleRate, report.numChannels, error);
+        plugin = loadConfiguredPlugin (options, reader.sampleRate, report.numChannels, error, keyChannels);
         if (plugin != nullptr
             && ! prepareKeepingSettings (*plugin, reader.sampleRate, options.blockSize, false, parameterSettings (options), error))
             plugin.reset();
+        if (plugin != nullptr)
+            report.keyUnheard = report.key && ! listensToKey (*plugin);
     });
     if (plugin == nullptr)
         return failed (error);
@@ -95,7 +116,7 @@ FileReport renderFile (const Options& options, const juce::File& input, const st
 
     const RenderSettings settings { options.blockSize, options.keepLatency,
                                     (juce::int64) std::llround (options.tailSeconds * reader.sampleRate) };
-    const auto result = renderStream (*plugin, reader, latencyBefore, settings, taps);
+    const auto result = renderStream (*plugin, reader, latencyBefore, settings, taps, key ? key->reader.get() : nullptr);
     unload();
 
     if (! result.completed)
@@ -110,6 +131,11 @@ FileReport renderFile (const Options& options, const juce::File& input, const st
     report.before = before.result();
     report.after = after.result();
     report.runSeconds = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
+    if (report.key)
+    {
+        report.key->paddedFrames = result.keyPaddedSamples;
+        report.key->cutFrames = result.keyCutSamples;
+    }
     return report;
 }
 

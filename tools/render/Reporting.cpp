@@ -111,12 +111,30 @@ namespace
     }
 } // namespace
 
+juce::String keyUnheardWarning()
+{
+    return "the key is not heard: Gate Key and Comp Key are both Internal (--set comp_key=External or gate_key=External)";
+}
+
+namespace
+{
+    juce::String keyFitting (const KeyReport& key)
+    {
+        if (key.paddedFrames > 0)
+            return "padded with " + juce::String (key.paddedFrames) + " frames of silence";
+        if (key.cutFrames > 0)
+            return "cut by " + juce::String (key.cutFrames) + " frames";
+        return "as long as the input";
+    }
+} // namespace
+
 juce::String summaryLine (const FileReport& r)
 {
     if (! r.ok)
         return "failed " + r.input + ": " + r.error;
     return "ok     " + r.input + " -> " + r.output + "  (" + r.outputFormat + ", " + juce::String (r.numChannels) + " ch, "
-           + juce::String (r.sampleRate, 0) + " Hz, " + juce::String (r.outputSeconds, 2) + " s)  " + levelChanges (r)
+           + juce::String (r.sampleRate, 0) + " Hz, " + juce::String (r.outputSeconds, 2) + " s"
+           + (r.key ? ", key " + r.key->path + ", " + keyFitting (*r.key) : juce::String()) + ")  " + levelChanges (r)
            + "  in " + juce::String (r.runSeconds, 2) + " s";
 }
 
@@ -125,8 +143,11 @@ juce::String detailedReport (const FileReport& r, const juce::String& pluginLine
     juce::String text;
     text << "plug-in   " << pluginLine << "\n"
          << "input     " << r.input << ", " << r.numChannels << " ch, " << r.sampleRate << " Hz, "
-         << juce::String (r.inputSeconds, 2) << " s\n"
-         << "latency   " << r.latency << " samples (" << juce::String (1000.0 * r.latency / r.sampleRate, 2) << " ms)"
+         << juce::String (r.inputSeconds, 2) << " s\n";
+    if (r.key)
+        text << "key       " << r.key->path << ", " << r.key->numChannels << " ch, "
+             << juce::String ((double) r.key->frames / r.key->sampleRate, 2) << " s, " << keyFitting (*r.key) << "\n";
+    text << "latency   " << r.latency << " samples (" << juce::String (1000.0 * r.latency / r.sampleRate, 2) << " ms)"
          << (r.latencyTrimmed ? ", compensated: the output is aligned with the input"
                               : ", kept: the output is late by it, and that much longer") << "\n"
          << "peak      in " << decibels (r.before.samplePeakDb, "dBFS") << ", out " << decibels (r.after.samplePeakDb, "dBFS") << "\n";
@@ -149,6 +170,8 @@ juce::String jsonLine (const FileReport& r)
     juce::Array<juce::var> warnings;
     for (const auto& warning : r.warnings)
         warnings.add (warning);
+    if (r.keyUnheard)
+        warnings.add (keyUnheardWarning());
     object->setProperty ("warnings", warnings);
     if (! r.ok)
     {
@@ -166,6 +189,19 @@ juce::String jsonLine (const FileReport& r)
     object->setProperty ("before", levelsObject (r.before));
     object->setProperty ("after", levelsObject (r.after));
     object->setProperty ("run_seconds", number (r.runSeconds, 3));
+    juce::var key;
+    if (r.key)
+    {
+        auto* k = new juce::DynamicObject();
+        k->setProperty ("path", r.key->path);
+        k->setProperty ("channels", r.key->numChannels);
+        k->setProperty ("sample_rate", r.key->sampleRate);
+        k->setProperty ("frames", r.key->frames);
+        k->setProperty ("padded_frames", r.key->paddedFrames);
+        k->setProperty ("cut_frames", r.key->cutFrames);
+        key = juce::var (k);
+    }
+    object->setProperty ("key", key);
     return juce::JSON::toString (juce::var (object), true);
 }
 

@@ -33,6 +33,15 @@ private:
     std::unique_ptr<State> state;
 };
 
+// The key a file was rendered with, and how it was fitted to the input's length.
+struct KeyReport
+{
+    juce::String path;
+    int numChannels = 0;
+    double sampleRate = 0.0;
+    juce::int64 frames = 0, paddedFrames = 0, cutFrames = 0;
+};
+
 // One file's outcome: what was read and written, and how it measured before and after.
 struct FileReport
 {
@@ -48,7 +57,12 @@ struct FileReport
     juce::StringArray warnings;  // a repaired header, metadata the output cannot carry
     Levels before, after;
     double runSeconds = 0.0;
+    std::optional<KeyReport> key;
+    bool keyUnheard = false;  // a key with both Gate Key and Comp Key on Internal
 };
+
+// The warning for a key no stage listens to: printed once per run, and in each file's JSON.
+juce::String keyUnheardWarning();
 
 // One line per file, for a batch.
 juce::String summaryLine (const FileReport& report);

@@ -142,6 +142,7 @@ int main (int argc, char* argv[])
     // One instance set up here first: it checks the settings once, before any file is touched,
     // and serves the modes that need no audio.
     juce::String pluginLine;
+    bool keyUnheard = false;
     {
         constexpr double rate = 48000.0;
         auto plugin = loadConfiguredPlugin (options, rate, 2, error);
@@ -190,7 +191,11 @@ int main (int argc, char* argv[])
             plugin->releaseResources();
             return 0;
         }
+        keyUnheard = options.key.isNotEmpty() && ! listensToKey (*plugin);
     }
+    // Once for the run, not once per file: every file is rendered with the same settings.
+    if (keyUnheard)
+        std::cerr << "velmor-render: warning: " << keyUnheardWarning() << std::endl;
 
     std::signal (SIGINT, stopRendering);
     std::signal (SIGTERM, stopRendering);
