@@ -133,7 +133,7 @@ class HostTests(RendererCase):
         self.assertEqual(len(rows), 53)
         ids = [r.split()[0] for r in rows]
         self.assertEqual(ids[0], "input")
-        self.assertEqual(ids[-1], "guard")
+        self.assertEqual(ids[-3:], ["guard", "gate_key", "comp_key"])
         self.assertEqual(len(set(ids)), 53)
         # The host's bypass switch is our own parameter, not an extra one.
         self.assertEqual(sum('"Bypass"' in r for r in rows), 1)
@@ -152,6 +152,9 @@ class HostTests(RendererCase):
         self.assertTrue(text["comp_release"].endswith("accepts 100 \u2026 4000 ms"), text["comp_release"])
         self.assertTrue(text["comp_ratio"].endswith("accepts 1 \u2026 \u221e:1"), text["comp_ratio"])
         self.assertTrue(text["tr_shape"].endswith("choices Sharp, Natural, Round"), text["tr_shape"])
+        for key in ("gate_key", "comp_key"):
+            self.assertIn('= "Internal"', text[key])
+            self.assertTrue(text[key].endswith("choices Internal, External"), text[key])
 
     def test_render_defaults_are_transparent(self):
         # At defaults the chain is bit-transparent below 0 dBTP: float in, float out, exactly.
