@@ -157,6 +157,32 @@ class WindowsTests(unittest.TestCase):
         self.assertEqual(c.returncode, 0, c.stderr)
         self.assertLess(np.max(np.abs(la - read_wav(self.path("win-state.wav")))), 1e-6)
 
+    def test_renders_with_a_key_like_the_linux_build(self):
+        # A key per input by its name, in Windows paths: the bass ducks under the kick as on Linux.
+        rate = 48000
+        t = np.arange(rate) / rate
+        bass = 0.05 * np.sin(2 * np.pi * 55 * t)
+        kick = np.where((t > 0.25) & (t < 0.4), 0.9 * np.sin(2 * np.pi * 60 * t) * np.exp(-(t - 0.25) / 0.06), 0.0)
+        os.makedirs(self.path("keys"), exist_ok=True)
+        wavfile.write(self.path("bass.wav"), rate, np.stack([bass, bass], axis=1).astype(np.float32))
+        wavfile.write(self.path("keys/bass-kick.wav"), rate, kick.astype(np.float32))
+        settings = ["--set", "comp_on=on", "--set", "comp_key=External", "--set", "comp_thresh=-15",
+                    "--set", "comp_ratio=20", "--json", "--overwrite"]
+        a = self.render_linux(*settings, "--key", os.path.join(self.tmp, "keys", "{name}-kick.wav"),
+                              self.path("bass.wav"), self.path("linux-keyed.wav"))
+        self.assertEqual(a.returncode, 0, a.stderr)
+        b = self.render_windows(*settings, "--key", winpath(self.path("keys")) + "\\{name}-kick.wav",
+                                winpath(self.path("bass.wav")), winpath(self.path("win-keyed.wav")))
+        self.assertEqual(b.returncode, 0, b.stderr)
+        key = json.loads(b.stdout)["key"]
+        self.assertEqual(key["path"], winpath(self.path("keys/bass-kick.wav")))
+        self.assertEqual({k: v for k, v in key.items() if k != "path"},
+                         {k: v for k, v in json.loads(a.stdout)["key"].items() if k != "path"})
+        la, wa = read_wav(self.path("linux-keyed.wav")), read_wav(self.path("win-keyed.wav"))
+        self.assertLess(np.max(np.abs(la - wa)), 1e-6)
+        during = slice(int(0.3 * rate), int(0.36 * rate))
+        self.assertLess(np.max(np.abs(wa[during, 0])), 0.75 * np.max(np.abs(bass[during])))
+
     def test_reads_writes_and_reports_like_the_linux_build(self):
         # The same batch on both: a damaged header, every format libsndfile reads here, a BWF
         # stem. The Windows renderer repairs, refuses and carries metadata alike, writes the same
