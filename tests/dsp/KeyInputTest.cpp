@@ -229,18 +229,31 @@ TEST (KeyInput, AKeyedCompressorRunsFeedForwardAndItsSideChainFilterAndEqActOnTh
     EXPECT_LT (open, -10.0f);
     EXPECT_GT (highPassed, open + 6.0f);
 
-    // Side-chain EQ equalises the key: a 17 dB LF cut at 40 Hz lightens the ducking, and the
-    // bass itself (55 Hz, under the same shelf) passes unequalised.
+    // Side-chain EQ equalises the key: the compressor reduces exactly as it does for a key
+    // equalised beforehand, and the bass itself (55 Hz, under the same shelf) passes unequalised.
     auto equalised = ducking();
     equalised.comp.scInt = true;
     equalised.eq.lf_gain = -17.0;
     equalised.eq.lf_freq = 450.0;
     const auto eq = render (equalised, bass, bass, &keyTone, &keyTone);
     EXPECT_GT (*std::min_element (eq.compGainDb.begin(), eq.compGainDb.end()), open + 6.0f);
+
+    auto eqOnly = equalised;
+    eqOnly.comp.on = false;
+    eqOnly.comp.scInt = false;
+    const int latency = SafetyLimiter::latencySamples (fs);
+    auto keyEqualised = render (eqOnly, keyTone, keyTone).left;  // late by the latency
+    keyEqualised.erase (keyEqualised.begin(), keyEqualised.begin() + latency);
+    keyEqualised.resize ((size_t) n, 0.0);
+    auto preEqualised = ducking();
+    preEqualised.eq = equalised.eq;
+    const auto reference = render (preEqualised, bass, bass, &keyEqualised, &keyEqualised);
+    for (size_t b = 0; b + 2 < eq.compGainDb.size(); ++b)  // the last blocks miss the cut-off tail
+        ASSERT_NEAR (eq.compGainDb[b], reference.compGainDb[b], 1e-4f) << "block " << b;
+
     auto compOff = equalised;
     compOff.comp.on = false;
     const auto untouched = render (compOff, bass, bass, &keyTone, &keyTone);
-    const int latency = SafetyLimiter::latencySamples (fs);
     EXPECT_NEAR (toDb (peakAbs (untouched.left, (size_t) (0.5 * fs) + (size_t) latency, 2000) / 0.25), 0.0, 0.01);
 }
 
