@@ -392,9 +392,9 @@ TEST (Vst3KeyBus, SwitchingTheKeyBusBetweenRendersChangesOnlyTheKey)
         activate (vst, 2);
         flushParameters (vst, settings);
         // The first call on a thread makes the loader allocate the framework's thread-local
-        // flag: once per thread, before anything is counted.
+        // flag: once per thread, in a render without the key before the counted ones.
         deactivate (vst);
-        render (vst, signals, 2);
+        render (vst, signals, 0);
         for (const int keyChannels : sequence)
             renders.push_back (render (vst, signals, keyChannels));
     }
