@@ -276,4 +276,28 @@ inline std::string bundlePath()
     return path != nullptr && *path != 0 ? path : VELMOR_BUILT_VST3;
 }
 
+// As a DAW (re)starts a plug-in: the stereo strip and the key bus arranged (keyChannels 1 or 2,
+// 0 for the key inactive), processing set up, active and processing; false at the first step
+// the plug-in refuses.
+inline bool activate (LoadedVst3& vst, int maxBlock, double rate, int keyChannels = 0)
+{
+    Vst::SpeakerArrangement inputs[] = { Vst::SpeakerArr::kStereo, keyChannels == 1 ? Vst::SpeakerArr::kMono : Vst::SpeakerArr::kStereo };
+    Vst::SpeakerArrangement output = Vst::SpeakerArr::kStereo;
+    Vst::ProcessSetup setup { Vst::kRealtime, Vst::kSample32, maxBlock, rate };
+    if (vst.processor->setBusArrangements (inputs, 2, &output, 1) != kResultOk
+        || vst.component->activateBus (Vst::kAudio, Vst::kInput, 0, true) != kResultOk
+        || vst.component->activateBus (Vst::kAudio, Vst::kOutput, 0, true) != kResultOk
+        || vst.component->activateBus (Vst::kAudio, Vst::kInput, 1, keyChannels > 0) != kResultOk
+        || vst.processor->setupProcessing (setup) != kResultOk || vst.component->setActive (true) != kResultOk)
+        return false;
+    vst.processor->setProcessing (true);
+    return true;
+}
+
+inline void deactivate (LoadedVst3& vst)
+{
+    vst.processor->setProcessing (false);
+    vst.component->setActive (false);
+}
+
 } // namespace velmor::test::vst3

@@ -75,30 +75,9 @@ Signals bassWithKey (std::vector<std::vector<float>> key)
     return { bass, bass, std::move (key) };
 }
 
-Vst::SpeakerArrangement arrangementOf (int channels)
-{
-    return channels == 1 ? Vst::SpeakerArr::kMono : Vst::SpeakerArr::kStereo;
-}
-
-// As a DAW changes a plug-in's inputs: inactive, the new arrangement, active again.
 void activate (LoadedVst3& vst, int keyChannels)
 {
-    Vst::SpeakerArrangement inputs[] = { Vst::SpeakerArr::kStereo, arrangementOf (keyChannels) };
-    Vst::SpeakerArrangement output = Vst::SpeakerArr::kStereo;
-    ASSERT_EQ (vst.processor->setBusArrangements (inputs, 2, &output, 1), kResultOk);
-    ASSERT_EQ (vst.component->activateBus (Vst::kAudio, Vst::kInput, 0, true), kResultOk);
-    ASSERT_EQ (vst.component->activateBus (Vst::kAudio, Vst::kOutput, 0, true), kResultOk);
-    ASSERT_EQ (vst.component->activateBus (Vst::kAudio, Vst::kInput, 1, keyChannels > 0), kResultOk);
-    Vst::ProcessSetup setup { Vst::kRealtime, Vst::kSample32, blockSize, rate };
-    ASSERT_EQ (vst.processor->setupProcessing (setup), kResultOk);
-    ASSERT_EQ (vst.component->setActive (true), kResultOk);
-    vst.processor->setProcessing (true);
-}
-
-void deactivate (LoadedVst3& vst)
-{
-    vst.processor->setProcessing (false);
-    vst.component->setActive (false);
+    ASSERT_TRUE (vst3::activate (vst, blockSize, rate, keyChannels)) << "the plug-in refused " << keyChannels << " key channels";
 }
 
 // Parameter values (normalised) delivered without audio, as a host flushes them.

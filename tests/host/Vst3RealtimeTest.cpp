@@ -43,20 +43,12 @@ constexpr int maxBlock = 512;
 
 void startProcessing (LoadedVst3& vst)
 {
-    Vst::SpeakerArrangement stereo = Vst::SpeakerArr::kStereo;
-    ASSERT_EQ (vst.processor->setBusArrangements (&stereo, 1, &stereo, 1), kResultOk);
-    ASSERT_EQ (vst.component->activateBus (Vst::kAudio, Vst::kInput, 0, true), kResultOk);
-    ASSERT_EQ (vst.component->activateBus (Vst::kAudio, Vst::kOutput, 0, true), kResultOk);
-    Vst::ProcessSetup setup { Vst::kRealtime, Vst::kSample32, maxBlock, 48000.0 };
-    ASSERT_EQ (vst.processor->setupProcessing (setup), kResultOk);
-    ASSERT_EQ (vst.component->setActive (true), kResultOk);
-    vst.processor->setProcessing (true);
+    ASSERT_TRUE (activate (vst, maxBlock, 48000.0));
 }
 
 void stopProcessing (LoadedVst3& vst)
 {
-    vst.processor->setProcessing (false);
-    vst.component->setActive (false);
+    deactivate (vst);
 }
 
 // One stereo block through process, counted while inside it; the counters before and after.
