@@ -133,7 +133,7 @@ class HostTests(RendererCase):
         self.assertEqual(len(rows), 53)
         ids = [r.split()[0] for r in rows]
         self.assertEqual(ids[0], "input")
-        self.assertEqual(ids[-1], "guard")
+        self.assertEqual(ids[-1], "comp_key")
         self.assertEqual(len(set(ids)), 53)
         # The host's bypass switch is our own parameter, not an extra one.
         self.assertEqual(sum('"Bypass"' in r for r in rows), 1)
