@@ -25,15 +25,16 @@ struct KeyFixture : EditorFixture
     WideStrip& strip() { return find<WideStrip> ("wide_strip"); }
     KeySwitch& keySwitch (const char* id) { return velmor::test::find<KeySwitch> (strip(), id); }
 
-    // As a host sets the buses: the key stereo, or disabled.
-    void connectKey (bool connected)
+    // As a host sets the buses: the key stereo, or disabled; then what the strip's timer does.
+    void connectKey (bool connected, bool followNow = true)
     {
         juce::AudioProcessor::BusesLayout layout;
         layout.inputBuses.add (juce::AudioChannelSet::stereo());
         layout.inputBuses.add (connected ? juce::AudioChannelSet::stereo() : juce::AudioChannelSet::disabled());
         layout.outputBuses.add (juce::AudioChannelSet::stereo());
         ASSERT_TRUE (processor.setBusesLayout (layout));
-        strip().followKeyBus();   // the strip's timer
+        if (followNow)
+            strip().followKeyBus();
     }
 };
 
@@ -128,8 +129,18 @@ TEST (KeySwitch, SaysWhyItIsNotHeardOnlyWhileExternalWithoutAKey)
             EXPECT_EQ (button.accessibleValue(), noted ? "External " + noKeySpanish : external ? "External" : "Internal");
         }
         view.setEnglish (true);
-        setPlain (f.processor, text.id, 0.0f);
     }
+
+    // The strip's own timer sees the host connect the key.
+    auto& button = f.keySwitch ("comp_key");
+    f.connectKey (false);
+    setPlain (f.processor, "comp_key", 1.0f);
+    f.tick();
+    ASSERT_TRUE (button.isWaitingForKey());
+    f.connectKey (true, false);
+    for (int i = 0; i < 100 && button.isWaitingForKey(); ++i)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    EXPECT_FALSE (button.isWaitingForKey());
 }
 
 TEST (KeySwitch, WaitingForAKeyIsDrawnApartFromLitAndUnlit)
