@@ -116,9 +116,6 @@ WideStrip::WideStrip (ParameterAccess& parameterAccess, std::function<bool()> is
             "Hysteresis: the gate closes this many dB below the threshold, so it does not chatter." },
           gate, { 242, 66 }, 10, false },
         // Compressor.
-        { { Kind::keySwitch, param::comp_key, "KEY", brass, u8"Key: el compresor escucha la entrada Key del host (sidechain), para agachar esta pista bajo otra; funciona en feed-forward, y HPSC y SC INT actúan sobre la key.",
-            "Key: the compressor listens to the host's Key input (side-chain), to duck this track under another; it works feed-forward, and HPSC and SC INT act on the key." },
-          compressor, { 214, 8 }, 44, false },
         { { Kind::knob, param::comp_ratio, "RATIO", brass, u8"Ratio de compresión.",
             "Compression ratio." },
           compressor, { 44, 60 }, 20, true, nullptr, u8"∞" },
@@ -155,6 +152,10 @@ WideStrip::WideStrip (ParameterAccess& parameterAccess, std::function<bool()> is
         { { Kind::toggle, param::comp_makeup, "MAKEUP", brass, u8"Compensación de nivel automática.",
             "Automatic makeup gain." },
           compressor, { 214, 150 }, 44, false },
+        // Last, so that it lies above the corner of RELEASE's bounds, which it overlaps.
+        { { Kind::keySwitch, param::comp_key, "KEY", brass, u8"Key: el compresor escucha la entrada Key del host (sidechain), para agachar esta pista bajo otra; funciona en feed-forward, y HPSC y SC INT actúan sobre la key.",
+            "Key: the compressor listens to the host's Key input (side-chain), to duck this track under another; it works feed-forward, and HPSC and SC INT act on the key." },
+          compressor, { 214, 8 }, 44, false },
         // Transients.
         { { Kind::knob, param::tr_attack, "ATTACK", brass, "Transitorios: positivo realza el golpe, negativo lo suaviza.",
             "Transients: positive emphasises the hit, negative softens it." },

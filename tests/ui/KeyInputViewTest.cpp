@@ -73,6 +73,9 @@ TEST (KeySwitch, SitsInItsPanelsTopRowAndFlipsItsParameterAsOneGestureAndOneUndo
         auto& button = f.keySwitch (id);
         EXPECT_EQ (button.getBounds(), bounds);
         EXPECT_EQ (button.getButtonText(), "KEY");
+        for (const auto corner : { bounds.getTopLeft(), bounds.getBottomLeft() + juce::Point<int> (0, -1),
+                                   bounds.getTopRight() + juce::Point<int> (-1, 0), bounds.getBottomRight() - juce::Point<int> (1, 1) })
+            EXPECT_EQ (f.strip().getComponentAt (corner), &button) << "a click at " << corner.toString() << " reaches the switch";
         if (neighbour != nullptr)
         {
             EXPECT_LT (button.getRight(), find<juce::Button> (f.strip(), neighbour).getX());
