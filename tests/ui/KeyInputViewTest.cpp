@@ -4,7 +4,6 @@
 #include "DisplayTestSupport.h"
 #include "UiTestSupport.h"
 
-#include "state/ParameterEdits.h"
 #include "ui/KeySwitch.h"
 #include "ui/Palette.h"
 #include "ui/WideStrip.h"
@@ -88,12 +87,11 @@ TEST (KeySwitch, SitsInItsPanelsTopRowAndFlipsItsParameterAsOneGestureAndOneUndo
         EXPECT_EQ (parameter.getCurrentValueAsText(), "External");
         EXPECT_EQ (gestures.begins, 1);
         EXPECT_EQ (gestures.ends, 1);
-        f.tick();
 
-        ASSERT_TRUE (velmor::undo (f.processor.getSession().tree()));
+        // Ctrl+Z before the editor's next tick: the switch goes off with the parameter.
+        ASSERT_TRUE (f.content().keyPressed (juce::KeyPress ('z', juce::ModifierKeys::ctrlModifier, 0)));
         EXPECT_EQ (parameter.getCurrentValueAsText(), "Internal");
-        f.tick();
-        EXPECT_FALSE (button.getToggleState()) << "the switch follows the parameter on the editor's timer";
+        EXPECT_FALSE (button.getToggleState());
 
         setPlain (f.processor, id, 1.0f);   // the host
         f.tick();
