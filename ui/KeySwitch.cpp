@@ -78,21 +78,22 @@ void KeySwitch::setKeyConnected (bool connected)
     }
 }
 
-juce::String KeySwitch::withNote (const juce::String& shown, bool english) const
+juce::String KeySwitch::withNote (const juce::String& shown, const char* separator) const
 {
     if (! isWaitingForKey())
         return shown;
-    return shown + " " + bilingual::pick (missingKeyNote, english);
+    return shown + separator + bilingual::pick (missingKeyNote, LanguageHolder::englishFor (*this));
 }
 
 juce::String KeySwitch::getTooltip()
 {
-    return withNote (BilingualTextButton::getTooltip(), LanguageHolder::englishFor (*this));
+    return withNote (BilingualTextButton::getTooltip(), " ");
 }
 
 juce::String KeySwitch::accessibleValue()
 {
-    return withNote (access.text (parameter), LanguageHolder::englishFor (*this));
+    // The parameter's text is a word without a full stop: a screen reader pauses after it.
+    return withNote (access.text (parameter), ". ");
 }
 
 void KeySwitch::paintButton (juce::Graphics& g, bool highlighted, bool down)

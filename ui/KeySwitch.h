@@ -28,7 +28,7 @@ public:
 private:
     void paintButton (juce::Graphics&, bool highlighted, bool down) override;
     std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
-    juce::String withNote (const juce::String& shown, bool english) const;
+    juce::String withNote (const juce::String& shown, const char* separator) const;
 
     ParameterAccess& access;
     velmor::ParamHandle parameter;

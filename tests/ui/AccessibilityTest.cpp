@@ -268,7 +268,7 @@ TEST (Accessibility, KeySwitchesNameTheirDetectorAndSayWhenNoKeyIsConnected)
     EXPECT_FALSE (handler ("gate_key")->getCurrentState().isChecked());
     EXPECT_TRUE (handler ("comp_key")->getCurrentState().isCheckable() && handler ("comp_key")->getCurrentState().isChecked());
     EXPECT_EQ (valueOf (*handler ("comp_key")),
-               "External No key is connected: the host has not enabled Velmor's Key input, so the compressor listens to this track.");
+               "External. No key is connected: the host has not enabled Velmor's Key input, so the compressor listens to this track.");
     EXPECT_TRUE (handler ("comp_key")->getHelp().endsWith ("so the compressor listens to this track."));
 
     find<juce::Button> (f.content(), "language").triggerClick();
@@ -276,7 +276,7 @@ TEST (Accessibility, KeySwitchesNameTheirDetectorAndSayWhenNoKeyIsConnected)
     EXPECT_EQ (handler ("gate_key")->getTitle(), "Key de la puerta");
     EXPECT_EQ (handler ("comp_key")->getTitle(), "Key del compresor");
     EXPECT_EQ (valueOf (*handler ("comp_key")),
-               juce::String::fromUTF8 (u8"External No hay key conectada: el host no ha activado la entrada Key de Velmor, así que el compresor escucha esta pista."));
+               juce::String::fromUTF8 (u8"External. No hay key conectada: el host no ha activado la entrada Key de Velmor, así que el compresor escucha esta pista."));
 }
 
 TEST (Accessibility, KeysMoveKnobsAndPressButtonsOneGestureAndOneUndoStepEach)

@@ -124,10 +124,10 @@ TEST (KeySwitch, SaysWhyItIsNotHeardOnlyWhileExternalWithoutAKey)
 
             view.setEnglish (true);
             EXPECT_EQ (button.getTooltip(), noted ? english + " " + noKeyEnglish : english);
-            EXPECT_EQ (button.accessibleValue(), noted ? "External " + noKeyEnglish : external ? "External" : "Internal");
+            EXPECT_EQ (button.accessibleValue(), noted ? "External. " + noKeyEnglish : external ? "External" : "Internal");
             view.setEnglish (false);
             EXPECT_EQ (button.getTooltip(), noted ? spanish + " " + noKeySpanish : spanish);
-            EXPECT_EQ (button.accessibleValue(), noted ? "External " + noKeySpanish : external ? "External" : "Internal");
+            EXPECT_EQ (button.accessibleValue(), noted ? "External. " + noKeySpanish : external ? "External" : "Internal");
         }
         view.setEnglish (true);
     }
