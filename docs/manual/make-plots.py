@@ -250,7 +250,8 @@ def plot_key_ducking(render, out):
     fig, (top, bottom) = plt.subplots(2, 1, figsize=(9, 4.6), sharex=True, gridspec_kw={"height_ratios": [1, 1.4]})
     top.plot(t, db(envelope(kick)), color=COLOURS[3], label="kick on the key")
     top.plot(t, db(envelope(bass)), color=COLOURS[1], label="bass line in")
-    annotate(top, "", "level (dBFS)", "Ducking: the bass under a kick on the Key input", "lower right")
+    annotate(top, "", "level (dBFS)", "Ducking: the bass under a kick on the Key input", "lower left",
+             bbox_to_anchor=(0.03, 0.0), framealpha=0.9, frameon=True, edgecolor=GRID)
     top.set_ylim(-40, 3)
     settle = int(0.05 * RATE)  # the Hilbert envelope's edges
     for label, extra in [("ratio 8:1, release 150 ms", ["comp_release=150"]),
@@ -258,9 +259,12 @@ def plot_key_ducking(render, out):
         y = render(stereo(bass), "comp_on=on", "comp_key=External", "comp_channel=on", "comp_thresh=-30",
                    "comp_ratio=8", "guard=off", *extra, key=stereo(kick))[:, 0]
         gain = db(envelope(y)) - db(envelope(bass))
+        gain[db(envelope(bass)) < -20] = np.nan  # the bass's own fades between notes
         bottom.plot(t[settle:-settle], gain[settle:-settle], label=label)
+        print(f"key-ducking, {label}: deepest {np.nanmin(gain[settle:-settle]):.1f} dB")
     annotate(bottom, "time (s); threshold -30 dB, feed-forward, the key unfiltered", "gain on the bass (dB)",
-             "", "lower right")
+             "", "lower center", ncol=2)
+    bottom.set_ylim(-19, 1.5)
     save(fig, out, "key-ducking.png")
 
 
