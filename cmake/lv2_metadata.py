@@ -7,7 +7,12 @@
   plain range (Hit Shape: 0...2), so a host labels the wrong values; they are moved to the plain
   values, linearly, as the framework's choice, int and bool ranges are linear;
 - without a company e-mail the maintainer gets an empty foaf:mbox <>, which resolves to the
-  file's own path, and hosts show that path as the author's e-mail; it is left out.
+  file's own path, and hosts show that path as the author's e-mail; it is left out;
+- the key bus's ports are plain optional inputs named "Audio In 3/4": they become side-chain
+  ports (lv2:isSideChain, what hosts such as Ardour read to offer a side-chain input) named
+  "Key L/R", and their group a side chain of the main input. They lose lv2:connectionOptional:
+  the framework's run() copies every input port's buffer, so a host that left one unconnected
+  would have it read through a null pointer.
 
     lv2_metadata.py Velmor.lv2
 """
@@ -33,16 +38,38 @@ def fix_parameter(block):
     return block
 
 
+def fix_key_ports(text):
+    group = re.search(r'plug:(\w+)\n\ta pg:InputGroup ;\n\tlv2:name "Key" ;', text)
+    main = re.search(r"pg:mainInput plug:(\w+) ;", text)
+    if not group or not main:
+        return text
+    group, main = group.group(1), main.group(1)
+    if "pg:sideChainOf" not in text:
+        text = text.replace("plug:%s\n\ta pg:InputGroup ;\n" % group,
+                            "plug:%s\n\ta pg:InputGroup ;\n\tpg:sideChainOf plug:%s ;\n" % (group, main))
+
+    def fix_port(m):
+        port = m.group(0)
+        if "pg:group plug:%s ;" % group not in port:
+            return port
+        side = "R" if "port-groups#right>" in port else "L"
+        port = re.sub(r'lv2:name "[^"]*"', 'lv2:name "Key %s"' % side, port)
+        return port.replace("lv2:portProperty lv2:connectionOptional ;", "lv2:portProperty lv2:isSideChain ;")
+
+    # One port per bracketed entry of the plug-in's lv2:port list.
+    return re.sub(r"\[\n\t\ta lv2:InputPort , lv2:AudioPort ;\n(?:\t\t[^\n]*\n)+?\t\]", fix_port, text)
+
+
 MARK = "# Parameter ranges and scale points corrected by lv2_metadata.py\n"
 
 
 def fix(text):
-    if text.startswith(MARK):  # already done: scale points must not be moved twice
-        return text
-    text = re.sub(r"\n[ \t]*foaf:mbox <> ;", "", text)
-    # The generator writes one subject per paragraph.
-    blocks = text.split("\n\n")
-    return MARK + "\n\n".join(fix_parameter(b) if re.search(r"\ba lv2:Parameter\b", b) else b for b in blocks)
+    if not text.startswith(MARK):  # already done: scale points must not be moved twice
+        text = re.sub(r"\n[ \t]*foaf:mbox <> ;", "", text)
+        # The generator writes one subject per paragraph.
+        blocks = text.split("\n\n")
+        text = MARK + "\n\n".join(fix_parameter(b) if re.search(r"\ba lv2:Parameter\b", b) else b for b in blocks)
+    return fix_key_ports(text)
 
 
 def main():

@@ -3,7 +3,8 @@
 # docs/images/: the compact view in both languages at scales 1.0 and 1.5, and the expanded view
 # on each scope tab in both languages at scales 1.0 and 2.0, and the spectrum behind the EQ curve
 # (input and output) in both views and languages at 1.0 and 2.0, drawn from the built-in demo
-# played to the editor up to a fixed moment, so the pictures come out the same every time.
+# played to the editor up to a fixed moment, so the pictures come out the same every time; and
+# the KEY switches on External while the host has connected no key.
 # Needs a build (scripts/build.sh) and its own Xvfb display, large enough for the expanded view
 # at 2x.
 set -euo pipefail
@@ -36,4 +37,6 @@ for lang in en es; do
     done
   done
 done
+"$render" --quiet --editor-snapshot "$out/expanded-no-key-en-1.0.png" --view expanded --tab comp --lang en --scale 1.0 \
+    --set gate_on=on --set comp_on=on --set comp_thresh=-24 --set gate_key=External --set comp_key=External
 ls "$out"

@@ -10,7 +10,8 @@
 // in one table of these, in the order it adds them, and lays them out from it.
 struct ControlDescription
 {
-    enum class Kind { knob, toggle };
+    // keySwitch: a toggle for a detector's key, which shows when the key it chose is missing.
+    enum class Kind { knob, toggle, keySwitch };
 
     Kind kind;
     velmor::ParamHandle parameter;

@@ -7,8 +7,9 @@
 
 namespace
 {
-const std::array<HiddenActivityItem, 13> items { {
+const std::array<HiddenActivityItem, 15> items { {
     { "gate", "gate on", "puerta encendida" },
+    { velmor::param::gate_key.id, "gate KEY (side-chain)", "KEY de la puerta (sidechain)" },
     { velmor::param::lpf.id, "LPF on", "LPF puesto" },
     { "hmf", "HMF gain", "ganancia en HMF" },
     { "lmf", "LMF gain", "ganancia en LMF" },
@@ -20,6 +21,7 @@ const std::array<HiddenActivityItem, 13> items { {
     { "hpsc", "sidechain filter (HPSC)", "filtro del sidechain (HPSC)" },
     { "link", "compressor LINK", "LINK del compresor" },
     { "channel", "CHANNEL compressor", "compresor CHANNEL" },
+    { velmor::param::comp_key.id, "compressor KEY (side-chain)", "KEY del compresor (sidechain)" },
     { "focus", "transient FOCUS", "FOCUS de los transitorios" },
 } };
 
@@ -28,18 +30,20 @@ bool isActive (size_t index, const velmor::ChannelStripParams& p)
     switch (index)
     {
         case 0:  return p.gate.on;
-        case 1:  return p.eq.lpf > 0.0;
-        case 2:  return p.eq.hmf_gain != 0.0;
-        case 3:  return p.eq.lmf_gain != 0.0;
-        case 4:  return p.eq.lmf_div3;
-        case 5:  return p.eq.hmf_mul3;
-        case 6:  return p.dyn_before_eq;
-        case 7:  return p.comp.scInt;
-        case 8:  return p.comp.mix < 1.0;
-        case 9:  return p.comp.hpscHz > 0.0;
-        case 10: return p.comp.link < 1.0;
-        case 11: return p.comp.feedForward;
-        case 12: return ! (p.transient.detectHpHz == 20.0 && p.transient.detectLpHz == 20000.0);
+        case 1:  return p.gate.externalKey;
+        case 2:  return p.eq.lpf > 0.0;
+        case 3:  return p.eq.hmf_gain != 0.0;
+        case 4:  return p.eq.lmf_gain != 0.0;
+        case 5:  return p.eq.lmf_div3;
+        case 6:  return p.eq.hmf_mul3;
+        case 7:  return p.dyn_before_eq;
+        case 8:  return p.comp.scInt;
+        case 9:  return p.comp.mix < 1.0;
+        case 10: return p.comp.hpscHz > 0.0;
+        case 11: return p.comp.link < 1.0;
+        case 12: return p.comp.feedForward;
+        case 13: return p.comp.externalKey;
+        case 14: return ! (p.transient.detectHpHz == 20.0 && p.transient.detectLpHz == 20000.0);
         default: return false;
     }
 }

@@ -79,27 +79,30 @@ void ParameterAccess::followParameters() { watch.poll(); }
 
 namespace
 {
-template <typename Result>
-Result thenFollow (ParameterAccess& access, Result result)
+// The watch is brought up to date before the step as well as after it: a control's own edit
+// since the last tick, which the step takes back, would otherwise look like no change at all
+// and leave the control showing the edit.
+template <typename Step>
+auto followAround (ParameterAccess& access, Step&& step)
 {
+    access.followParameters();
+    const auto result = step();
     access.followParameters();
     return result;
 }
 } // namespace
 
 void ParameterAccess::beginUndoStep() { session.beginUndoStep(); }
-bool ParameterAccess::undo() { return thenFollow (*this, session.undo()); }
-bool ParameterAccess::redo() { return thenFollow (*this, session.redo()); }
+bool ParameterAccess::undo() { return followAround (*this, [this] { return session.undo(); }); }
+bool ParameterAccess::redo() { return followAround (*this, [this] { return session.redo(); }); }
 
 void ParameterAccess::resetToInit()
 {
-    session.resetToInit();
-    followParameters();
+    followAround (*this, [this] { session.resetToInit(); return true; });
 }
-bool ParameterAccess::loadPreset (const juce::File& file) { return thenFollow (*this, session.loadPreset (file)); }
-bool ParameterAccess::loadFactoryPreset (int index) { return thenFollow (*this, session.loadFactoryPreset (index)); }
+bool ParameterAccess::loadPreset (const juce::File& file) { return followAround (*this, [&] { return session.loadPreset (file); }); }
+bool ParameterAccess::loadFactoryPreset (int index) { return followAround (*this, [&] { return session.loadFactoryPreset (index); }); }
 void ParameterAccess::selectSlot (int index)
 {
-    session.selectSlot (index);
-    followParameters();
+    followAround (*this, [&] { session.selectSlot (index); return true; });
 }

@@ -75,7 +75,8 @@ struct StripControl
 
 } // namespace
 
-WideStrip::WideStrip (ParameterAccess& parameterAccess) : access (parameterAccess)
+WideStrip::WideStrip (ParameterAccess& parameterAccess, std::function<bool()> isKeyConnected)
+    : access (parameterAccess), keyConnected (std::move (isKeyConnected))
 {
     using namespace Palette;
     using Kind = ControlDescription::Kind;
@@ -93,6 +94,9 @@ WideStrip::WideStrip (ParameterAccess& parameterAccess) : access (parameterAcces
             "Processes only the left channel and sends it to both outputs." },
           console, { 210, 8 }, 46, false },
         // Gate.
+        { { Kind::keySwitch, param::gate_key, "KEY", lilac, u8"Key: la puerta abre y cierra con la entrada Key del host (sidechain) en vez de con esta pista.",
+            "Key: the gate opens and closes on the host's Key input (side-chain) instead of this track." },
+          gate, { 104, 8 }, 42, false },
         { { Kind::toggle, param::gate_on, "ON", lilac, "Enciende la puerta / expansor.",
             "Turns the gate / expander on." },
           gate, { 150, 8 }, 40, false },
@@ -148,6 +152,10 @@ WideStrip::WideStrip (ParameterAccess& parameterAccess) : access (parameterAcces
         { { Kind::toggle, param::comp_makeup, "MAKEUP", brass, u8"Compensación de nivel automática.",
             "Automatic makeup gain." },
           compressor, { 214, 150 }, 44, false },
+        // Last, so that it lies above the corner of RELEASE's bounds, which it overlaps.
+        { { Kind::keySwitch, param::comp_key, "KEY", brass, u8"Key: el compresor escucha la entrada Key del host (sidechain), para agachar esta pista bajo otra; funciona en feed-forward, y HPSC y SC INT actúan sobre la key.",
+            "Key: the compressor listens to the host's Key input (side-chain), to duck this track under another; it works feed-forward, and HPSC and SC INT act on the key." },
+          compressor, { 214, 8 }, 44, false },
         // Transients.
         { { Kind::knob, param::tr_attack, "ATTACK", brass, "Transitorios: positivo realza el golpe, negativo lo suaviza.",
             "Transients: positive emphasises the hit, negative softens it." },
@@ -232,7 +240,9 @@ WideStrip::WideStrip (ParameterAccess& parameterAccess) : access (parameterAcces
         if (control.parameter.index == param::tr_attack.index)
             addSelectors();
         const auto place = at (section, offset.x, offset.y);
-        if (control.kind == Kind::toggle)
+        if (control.kind == Kind::keySwitch)
+            addKeySwitch (control, place, size);
+        else if (control.kind == Kind::toggle)
             addToggle (control.parameter, control.caption(), control.accent, place, size, control.tooltip());
         else
             addKnob (control.parameter, control.caption(), control.accent, place, size, scaled, control.tooltip(),
@@ -248,6 +258,7 @@ WideStrip::WideStrip (ParameterAccess& parameterAccess) : access (parameterAcces
         }
 
     refreshSelectors();
+    followKeyBus();
 }
 
 WideStrip::~WideStrip()
@@ -327,6 +338,28 @@ void WideStrip::addToggle (velmor::ParamHandle parameter, const juce::String& te
     addAndMakeVisible (toggle.button);
 }
 
+void WideStrip::addKeySwitch (const ControlDescription& control, juce::Point<int> topLeft, int width)
+{
+    const bool gate = control.parameter.index == param::gate_key.index;
+    const auto note = gate ? make (u8"No hay key conectada: el host no ha activado la entrada Key de Velmor, así que la puerta escucha esta pista.",
+                                   "No key is connected: the host has not enabled Velmor's Key input, so the gate listens to this track.")
+                           : make (u8"No hay key conectada: el host no ha activado la entrada Key de Velmor, así que el compresor escucha esta pista.",
+                                   "No key is connected: the host has not enabled Velmor's Key input, so the compressor listens to this track.");
+    auto& keySwitch = keySwitches.emplace_back (access, control.parameter, note);
+    keySwitch.setButtonText (control.caption());
+    keySwitch.setColour (juce::TextButton::buttonOnColourId, control.accent);
+    keySwitch.setTooltip (control.tooltip());
+    keySwitch.setBounds (juce::Rectangle<int> (width, buttonHeight).withPosition (topLeft));
+    addAndMakeVisible (keySwitch);
+}
+
+void WideStrip::followKeyBus()
+{
+    const bool connected = keyConnected != nullptr && keyConnected();
+    for (auto& keySwitch : keySwitches)
+        keySwitch.setKeyConnected (connected);
+}
+
 juce::TextButton& WideStrip::addSelector (const char* id, const char* text, juce::Point<int> topLeft, int width,
                                           const juce::String& tooltip)
 {
@@ -364,6 +397,7 @@ void WideStrip::visibilityChanged()
     if (isVisible())
     {
         refreshSelectors();
+        followKeyBus();
         startTimer (timerIntervalMs);
     }
     else

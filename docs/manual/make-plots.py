@@ -50,10 +50,14 @@ class Renderer:
     def close(self):
         shutil.rmtree(self.tmp, ignore_errors=True)
 
-    def __call__(self, signal, *settings):
+    def __call__(self, signal, *settings, key=None):
         src, dst = os.path.join(self.tmp, "in.wav"), os.path.join(self.tmp, "out.wav")
         wavfile.write(src, RATE, np.asarray(signal, dtype=np.float32))
         args = [self.render_tool, "--plugin", self.plugin, "--quiet", "--trim-latency", "--overwrite"]
+        if key is not None:
+            key_path = os.path.join(self.tmp, "key.wav")
+            wavfile.write(key_path, RATE, np.asarray(key, dtype=np.float32))
+            args += ["--key", key_path]
         for s in settings:
             args += ["--set", s]
         out = subprocess.run(args + [src, dst], capture_output=True, text=True, timeout=300,
@@ -211,6 +215,59 @@ def plot_comp_time(render, out):
     save(fig, out, "comp-gain-time.png")
 
 
+def kick_pattern(seconds, bpm=120, amp=0.9):
+    """A kick on every beat: a sine sweeping down from about 130 Hz under a fast decay."""
+    n = int(seconds * RATE)
+    x = np.zeros(n)
+    t = np.arange(int(0.25 * RATE)) / RATE
+    hit = amp * np.sin(2 * np.pi * (45 * t + 2.0 * (1 - np.exp(-t * 40)))) * np.exp(-t * 18)
+    for start in range(int(0.25 * RATE), n, int(60 / bpm * RATE)):
+        m = min(len(hit), n - start)
+        x[start:start + m] += hit[:m]
+    return x
+
+
+def bass_line(seconds, amp=0.3):
+    """Held bass notes (A1, D2, E2, A1), each a second long with soft edges."""
+    notes = [55.0, 73.42, 82.41, 55.0]
+    parts = []
+    for i in range(int(np.ceil(seconds))):
+        note = tone(notes[i % len(notes)], 1.0, amp)
+        edge = int(0.01 * RATE)
+        note[:edge] *= np.linspace(0, 1, edge)
+        note[-edge:] *= np.linspace(1, 0, edge)
+        parts.append(note)
+    return np.concatenate(parts)[:int(seconds * RATE)]
+
+
+def plot_key_ducking(render, out):
+    """A bass line under a kick on the key input: what the keyed compressor takes from the bass."""
+    from scipy.signal import hilbert
+    seconds = 3.0
+    kick, bass = kick_pattern(seconds), bass_line(seconds)
+    envelope = lambda y: np.abs(hilbert(y))
+    t = np.arange(len(bass)) / RATE
+    fig, (top, bottom) = plt.subplots(2, 1, figsize=(9, 4.6), sharex=True, gridspec_kw={"height_ratios": [1, 1.4]})
+    top.plot(t, db(envelope(kick)), color=COLOURS[3], label="kick on the key")
+    top.plot(t, db(envelope(bass)), color=COLOURS[1], label="bass line in")
+    annotate(top, "", "level (dBFS)", "Ducking: the bass under a kick on the Key input", "lower left",
+             bbox_to_anchor=(0.03, 0.0), framealpha=0.9, frameon=True, edgecolor=GRID)
+    top.set_ylim(-40, 3)
+    settle = int(0.05 * RATE)  # the Hilbert envelope's edges
+    for label, extra in [("ratio 8:1, release 150 ms", ["comp_release=150"]),
+                         ("ratio 8:1, release 400 ms", ["comp_release=400"])]:
+        y = render(stereo(bass), "comp_on=on", "comp_key=External", "comp_channel=on", "comp_thresh=-30",
+                   "comp_ratio=8", "guard=off", *extra, key=stereo(kick))[:, 0]
+        gain = db(envelope(y)) - db(envelope(bass))
+        gain[db(envelope(bass)) < -20] = np.nan  # the bass's own fades between notes
+        bottom.plot(t[settle:-settle], gain[settle:-settle], label=label)
+        print(f"key-ducking, {label}: deepest {np.nanmin(gain[settle:-settle]):.1f} dB")
+    annotate(bottom, "time (s); threshold -30 dB, feed-forward, the key unfiltered", "gain on the bass (dB)",
+             "", "lower center", ncol=2)
+    bottom.set_ylim(-19, 1.5)
+    save(fig, out, "key-ducking.png")
+
+
 def drum_hits():
     """Two snare-like hits: a pitched body and a noise burst, both decaying."""
     rng = np.random.default_rng(7)
@@ -316,6 +373,7 @@ PLOTS = {
     "transient-shaper": plot_transient,
     "saturation-harmonics": plot_saturation,
     "limiter-torture": plot_limiter,
+    "key-ducking": plot_key_ducking,
 }
 
 

@@ -95,6 +95,10 @@ PRESETS = [
      "Console saturation and a gentle tilt toward the lows, at the same loudness as the input.",
      "Saturación de consola y una leve inclinación hacia los graves, a la misma sonoridad que la entrada.",
      "lf_gain=1.5 lf_freq=100 hf_gain=-1 hf_freq=12000 console=on drive=18 level_match=on"),
+    ("Duck Under Kick",
+     "For the Key input: ducks this track (a bass, a pad) on every kick sent to the key; without a key, firm 8:1.",
+     "Para la entrada Key: baja esta pista (un bajo, un pad) en cada bombo enviado a la key; sin key, 8:1 firme.",
+     "comp_on=on comp_key=External comp_channel=on comp_ratio=8 comp_thresh=-30 comp_release=150 comp_hpsc=30"),
 ]
 
 JUCE_BASE64 = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+"

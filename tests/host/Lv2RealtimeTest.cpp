@@ -47,9 +47,9 @@ Lv2Session playSession (juce::AudioPluginInstance& plugin, int blockSize, double
         if (p == nullptr)
             return {};
 
-    // The LV2's key ports are always there, fed silence here.
-    juce::AudioBuffer<float> buffer (velmor::render::bufferChannels (plugin), blockSize);
-    buffer.clear();
+    // A channel for every port the plug-in has, its key's included: the framework's LV2 client
+    // reads each one.
+    juce::AudioBuffer<float> buffer (std::max (plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels()), blockSize);
     juce::MidiBuffer midi;
     const long blocks = warmUpBlocks + (long) (seconds * rate / blockSize);
     std::atomic<bool> done { false };
@@ -63,7 +63,7 @@ Lv2Session playSession (juce::AudioPluginInstance& plugin, int blockSize, double
         for (long block = 0; block < blocks; ++block)
         {
             std::this_thread::sleep_until (start + std::chrono::duration_cast<std::chrono::steady_clock::duration> (period * (double) block));
-            for (int c = 0; c < 2; ++c)
+            for (int c = 0; c < buffer.getNumChannels(); ++c)
                 for (int i = 0; i < blockSize; ++i)
                     buffer.setSample (c, i, random.nextFloat() - 0.5f);
             if (block == warmUpBlocks)
@@ -107,7 +107,10 @@ TEST (Lv2Realtime, ADawSessionWithTheEditorOpenMakesNoHeapCallsFromThePluginsCod
         juce::String error;
         auto plugin = velmor::render::loadPlugin (lv2Bundle(), 48000.0, blockSize, error);
         ASSERT_NE (plugin, nullptr) << error;
-        ASSERT_TRUE (velmor::render::setChannelLayout (*plugin, 2, error)) << error;
+        // An LV2's buses are its ports: the stereo strip and its key, always there.
+        ASSERT_EQ (plugin->getMainBusNumInputChannels(), 2);
+        ASSERT_EQ (plugin->getMainBusNumOutputChannels(), 2);
+        ASSERT_EQ (plugin->getTotalNumInputChannels(), 4);
         ASSERT_TRUE (velmor::render::prepareKeepingSettings (*plugin, 48000.0, blockSize, true, {}, error)) << error;
 
         std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());

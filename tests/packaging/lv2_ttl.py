@@ -9,6 +9,7 @@ ATOM = "http://lv2plug.in/ns/ext/atom#"
 RDF = "http://www.w3.org/1999/02/22-rdf-syntax-ns#"
 RDFS = "http://www.w3.org/2000/01/rdf-schema#"
 PSET = "http://lv2plug.in/ns/ext/presets#"
+PG = "http://lv2plug.in/ns/ext/port-groups#"
 
 _TERM = r'(<[^>]*>|_:\S+|"(?:[^"\\]|\\.)*"(?:\^\^<[^>]*>|@\S+)?)'
 _TRIPLE = re.compile(r"^%s %s %s \.$" % (_TERM, _TERM, _TERM))
@@ -64,6 +65,16 @@ class Bundle:
                 minimum=self.one(s, LV2 + "minimum"), maximum=self.one(s, LV2 + "maximum"),
                 toggled=LV2 + "toggled" in props.get(LV2 + "portProperty", []), points=points)
         return result
+
+    def audio_inputs(self):
+        """symbol -> dict(name, properties, group) of each audio input port, in index order."""
+        ports = [p for s, props in self.by_subject.items() for p in props.get(LV2 + "port", [])]
+        inputs = [p for p in ports
+                  if {LV2 + "InputPort", LV2 + "AudioPort"} <= set(self.by_subject[p].get(RDF + "type", []))]
+        inputs.sort(key=lambda p: self.one(p, LV2 + "index"))
+        return {self.one(p, LV2 + "symbol"): dict(
+            name=self.one(p, LV2 + "name"), properties=set(self.by_subject[p].get(LV2 + "portProperty", [])),
+            group=self.one(p, PG + "group")) for p in inputs}
 
     def preset_labels(self):
         return [self.one(s, RDFS + "label") for s in self.subjects_of_type(PSET + "Preset")]

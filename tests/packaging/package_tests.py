@@ -64,6 +64,17 @@ class Lv2MetadataChecks:
         self.assertEqual(params["tr_shape"]["points"], {0.0: "Sharp", 1.0: "Natural", 2.0: "Round"})
         self.assertEqual(meta.preset_labels(), ["Default"])
 
+        # The key's ports: side-chain inputs hosts must connect (the framework's run() reads every
+        # input port), named for what they carry, in a group that is the main input's side chain.
+        inputs = meta.audio_inputs()
+        self.assertEqual(list(inputs), ["audio_in_1", "audio_in_2", "audio_in_3", "audio_in_4"])
+        self.assertEqual([p["name"] for p in inputs.values()], ["Audio In 1", "Audio In 2", "Key L", "Key R"])
+        self.assertEqual([p["properties"] for p in inputs.values()],
+                         [set(), set(), {lv2_ttl.LV2 + "isSideChain"}, {lv2_ttl.LV2 + "isSideChain"}])
+        main_group, key_group = inputs["audio_in_1"]["group"], inputs["audio_in_3"]["group"]
+        self.assertEqual(meta.one(key_group, lv2_ttl.LV2 + "name"), "Key")
+        self.assertEqual(meta.one(key_group, lv2_ttl.PG + "sideChainOf"), main_group)
+
         # lilv, as hosts use it, finds the plug-in and its one named preset in that folder alone.
         env = dict(os.environ, LV2_PATH=os.path.dirname(bundle))
         info = run(["lv2info", LV2_URI], env=env, timeout=60)

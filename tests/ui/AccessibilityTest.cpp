@@ -220,8 +220,8 @@ TEST (Accessibility, TabReachesEveryControlInReadingOrder)
     const auto at = [&order] (const char* id) { return std::find (order.begin(), order.end(), id) - order.begin(); };
     const std::vector<std::vector<const char*>> sequences {
         { "title", "presets", "level_match", "delta", "bypass", "language", "expand_icon" },
-        { "expand_icon", "console", "drive", "mono", "gate_on", "gate_fast", "gate_thresh", "gate_range",
-          "gate_release", "gate_hyst", "comp_ratio", "comp_thresh", "comp_release", "comp_hpsc", "comp_link",
+        { "expand_icon", "console", "drive", "mono", "gate_key", "gate_on", "gate_fast", "gate_thresh", "gate_range",
+          "gate_release", "gate_hyst", "comp_key", "comp_ratio", "comp_thresh", "comp_release", "comp_hpsc", "comp_link",
           "comp_mix", "comp_on", "comp_makeup", "shape_sharp", "shape_round", "focus_full", "focus_high",
           "spectrum", "tab_gate", "tab_comp", "tab_eq" },
         { "comp_makeup", "tr_attack", "tr_sustain", "tab_gate" },
@@ -249,6 +249,34 @@ TEST (Accessibility, TabReachesEveryControlInReadingOrder)
         }
     };
     check (f.content());
+}
+
+TEST (Accessibility, KeySwitchesNameTheirDetectorAndSayWhenNoKeyIsConnected)
+{
+    REQUIRE_DISPLAY();
+    WindowFixture f;
+    f.content().setExpanded (true);
+    f.pump();
+    setPlain (f.processor, "comp_key", 1.0f);   // External, and the host has the key bus disabled
+    f.tick();
+
+    const auto handler = [&f] (const char* id) { return find<juce::Button> (f.content(), id).getAccessibilityHandler(); };
+    ASSERT_NE (handler ("gate_key"), nullptr);
+    EXPECT_EQ (handler ("gate_key")->getTitle(), "Gate Key");
+    EXPECT_EQ (handler ("comp_key")->getTitle(), "Comp Key");
+    EXPECT_EQ (valueOf (*handler ("gate_key")), "Internal");
+    EXPECT_FALSE (handler ("gate_key")->getCurrentState().isChecked());
+    EXPECT_TRUE (handler ("comp_key")->getCurrentState().isCheckable() && handler ("comp_key")->getCurrentState().isChecked());
+    EXPECT_EQ (valueOf (*handler ("comp_key")),
+               "External. No key is connected: the host has not enabled Velmor's Key input, so the compressor listens to this track.");
+    EXPECT_TRUE (handler ("comp_key")->getHelp().endsWith ("so the compressor listens to this track."));
+
+    find<juce::Button> (f.content(), "language").triggerClick();
+    f.pump();
+    EXPECT_EQ (handler ("gate_key")->getTitle(), "Key de la puerta");
+    EXPECT_EQ (handler ("comp_key")->getTitle(), "Key del compresor");
+    EXPECT_EQ (valueOf (*handler ("comp_key")),
+               juce::String::fromUTF8 (u8"External. No hay key conectada: el host no ha activado la entrada Key de Velmor, así que el compresor escucha esta pista."));
 }
 
 TEST (Accessibility, KeysMoveKnobsAndPressButtonsOneGestureAndOneUndoStepEach)

@@ -103,19 +103,24 @@ TEST (HiddenActivity, DefaultsShowNothingAndChangesAreListedInOrder)
     p.transient.detectHpHz = 150.0;
     p.comp.mix = 0.5;
     p.gate.on = true;
+    p.comp.externalKey = true;
     summary = summariseForView (false, p, true);
     EXPECT_TRUE (summary.activityMarker);
     EXPECT_EQ (bilingual::pick (summary.tooltip, true),
                utf8 (u8"Expand: every console control.\nSomething not shown here is working:"
-                     u8"\n  · gate on\n  · compressor MIX\n  · transient FOCUS"));
+                     u8"\n  · gate on\n  · compressor MIX\n  · compressor KEY (side-chain)\n  · transient FOCUS"));
     EXPECT_EQ (bilingual::pick (summary.tooltip, false),
                utf8 (u8"Expandir: todos los mandos de la consola.\nSuena algo que aquí no se ve:"
-                     u8"\n  · puerta encendida\n  · MIX del compresor\n  · FOCUS de los transitorios"));
+                     u8"\n  · puerta encendida\n  · MIX del compresor\n  · KEY del compresor (sidechain)\n  · FOCUS de los transitorios"));
 
     p = {};
     p.eq.lmf_gain = 0.1;
     ASSERT_EQ (findHiddenActivity (p).size(), 1u);
     EXPECT_STREQ (findHiddenActivity (p)[0]->key, "lmf");
+    p = {};
+    p.gate.externalKey = true;   // listed whether the gate is on or not, like the other items
+    ASSERT_EQ (findHiddenActivity (p).size(), 1u);
+    EXPECT_STREQ (findHiddenActivity (p)[0]->english, "gate KEY (side-chain)");
 
     const auto expanded = summariseForView (true, p, true);
     EXPECT_FALSE (expanded.activityMarker);

@@ -85,7 +85,7 @@ TEST_F (VisorTest, LayoutAtItsExpandedViewSize)
     EXPECT_EQ (LangTooltipWindow::tipText (visor->getTabButton (1), true),
                "Compressor: its curve (input at the bottom, output on the left, in dBFS), the threshold and the signal right now.");
     EXPECT_EQ (LangTooltipWindow::tipText (visor->getTabButton (0), false),
-               juce::String::fromUTF8 ("Puerta: el nivel de entrada de los últimos 4 s (gris), el umbral (línea discontinua) y lo que deja pasar (lila)."));
+               juce::String::fromUTF8 ("Puerta: el nivel que oye (la entrada, o la key con KEY) en los últimos 4 s (gris), el umbral (línea discontinua) y lo que deja pasar (lila)."));
 }
 
 TEST_F (VisorTest, StoredTabIsReadWithDefaultAndClamped)

@@ -15,7 +15,8 @@ const std::vector<Check>& allChecks()
         { "parameter-text", "text to value to text for every parameter", false, checkParameterTexts },
         { "state-thread", "state set from another thread while processing", false, checkStateFromOtherThread },
         { "programs", "one program (LV2: preset), named \"Default\"", false, checkPrograms },
-        { "layouts", "mono and stereo accepted, others refused, usable after a refusal", true, checkBusLayouts },
+        { "layouts", "mono and stereo main with the key off, mono or stereo accepted, others refused, usable after a refusal", true, checkBusLayouts },
+        { "key-bus", "every bus on, processed with a keyed compressor, the key off again, processed", false, checkEveryBusThenMainOnly },
         { "editor-before-prepare", "editor opened before prepareToPlay", false, checkEditorBeforePrepare },
         { "editor-while-processing", "editor opened and closed while processing", false, checkEditorWhileProcessing },
     };

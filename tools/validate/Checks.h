@@ -35,6 +35,7 @@ void checkPrograms (const Target&, CheckLog&);
 
 // Buses (LayoutChecks.cpp)
 void checkBusLayouts (const Target&, CheckLog&);
+void checkEveryBusThenMainOnly (const Target&, CheckLog&);
 
 // Editor (EditorChecks.cpp)
 void checkEditorBeforePrepare (const Target&, CheckLog&);

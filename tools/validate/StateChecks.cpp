@@ -31,7 +31,7 @@ namespace
     // host hear back from it.
     void settle (juce::AudioPluginInstance& plugin)
     {
-        juce::AudioBuffer<float> block (2, 64);
+        juce::AudioBuffer<float> block (blockChannels (plugin, 2), 64);
         block.clear();
         juce::MidiBuffer midi;
         plugin.processBlock (block, midi);

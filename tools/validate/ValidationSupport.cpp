@@ -74,9 +74,10 @@ BackgroundAudio::BackgroundAudio (juce::AudioPluginInstance& plugin, int blockSi
     {
         const auto noise = makeNoise (2, blockSize * 64, amplitude, seed);
         juce::MidiBuffer midi;
-        juce::AudioBuffer<float> block (2, blockSize);
+        juce::AudioBuffer<float> block (blockChannels (plugin, 2), blockSize);
         for (int start = 0; ! stopping; start = (start + blockSize) % noise.getNumSamples())
         {
+            block.clear();
             for (int ch = 0; ch < 2; ++ch)
                 block.copyFrom (ch, 0, noise, ch, start, blockSize);
             plugin.processBlock (block, midi);
@@ -99,6 +100,11 @@ juce::String OutputScan::describe() const
            + juce::String (samples) + " samples, peak " + juce::String (peak, 6);
 }
 
+int blockChannels (const juce::AudioPluginInstance& plugin, int atLeast)
+{
+    return std::max ({ atLeast, plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels() });
+}
+
 int expectedLatency (double sampleRate)
 {
     const int lookAhead = std::max ((int) std::lround (0.00075 * sampleRate), 4);
@@ -109,7 +115,8 @@ void processRange (juce::AudioPluginInstance& plugin, const juce::AudioBuffer<fl
                    juce::AudioBuffer<float>& output, int start, int n)
 {
     // A block of its own, sized exactly n, as a host hands it over.
-    juce::AudioBuffer<float> block (input.getNumChannels(), n);
+    juce::AudioBuffer<float> block (blockChannels (plugin, input.getNumChannels()), n);
+    block.clear();
     for (int ch = 0; ch < input.getNumChannels(); ++ch)
         block.copyFrom (ch, 0, input, ch, start, n);
     juce::MidiBuffer midi;

@@ -68,10 +68,16 @@ private:
     std::thread thread;
 };
 
+// How many channels a block handed to the plug-in needs: at least the given number, and every
+// channel of every enabled bus (an LV2's key ports are always there, and the framework's LV2
+// client reads each of them).
+int blockChannels (const juce::AudioPluginInstance& plugin, int atLeast);
+
 // The latency the plug-in must report at a sample rate.
 int expectedLatency (double sampleRate);
 
-// Processes input[start, start + n) into output at the same place, as one host block.
+// Processes input[start, start + n) into output at the same place, as one host block; channels
+// of enabled buses the input lacks are silent.
 void processRange (juce::AudioPluginInstance& plugin, const juce::AudioBuffer<float>& input,
                    juce::AudioBuffer<float>& output, int start, int n);
 

@@ -13,8 +13,8 @@ class CompView : public juce::Component
 public:
     CompView();
 
-    // From the timer: the compressor settings of a fresh snapshot, the input level after
-    // the input gain (dB) and the compressor's current gain (dB, <= 0).
+    // From the timer: the compressor settings of a fresh snapshot, the level its detector
+    // hears (the input after the input gain, or the key) in dB and its current gain (dB, <= 0).
     void setState (const velmor::CompressorSettings& settings, float inputLevelDb, float gainReductionDb);
 
     // The settings alone, on every tick whether audio runs or not: the curve and its legend

@@ -38,7 +38,7 @@ void GateView::setThreshold (float thresholdDb)
 
 void GateView::pushReading (const MeterReading& reading, const velmor::ChannelStripParams& params)
 {
-    push (reading.inputLevelDb (params.input),
+    push (reading.detectorLevelDb (velmor::MeterFeed::gateHearsKey, params.input),
           params.gate.on ? reading.gateGainDb : 0.0f,
           (float) params.gate.thresholdDb);
 }

@@ -23,7 +23,8 @@ public:
     // The threshold alone, on every tick whether audio runs or not; only a change repaints.
     void setThreshold (float thresholdDb);
 
-    // One tick's point: the level after the input gain, the gate's gain while it is on
+    // One tick's point: the level the gate hears (the input after the input gain, or the key
+    // while the gate listens to it), the gate's gain while it is on
     // (else 0 dB) and its threshold, all from the same tick's reading and snapshot.
     void pushReading (const MeterReading& reading, const velmor::ChannelStripParams& params);
 

@@ -19,8 +19,8 @@ struct TabSpec
 
 const TabSpec tabSpecs[] {
     { "GATE", Palette::lilac,
-      "Puerta: el nivel de entrada de los últimos 4 s (gris), el umbral (línea discontinua) y lo que deja pasar (lila).",
-      "Gate: the input level over the last 4 s (grey), the threshold (dashed line) and what it lets through (lilac)." },
+      "Puerta: el nivel que oye (la entrada, o la key con KEY) en los últimos 4 s (gris), el umbral (línea discontinua) y lo que deja pasar (lila).",
+      "Gate: the level it hears (the input, or the key with KEY) over the last 4 s (grey), the threshold (dashed line) and what it lets through (lilac)." },
     { "COMP", Palette::brass,
       "Compresor: su curva (entrada abajo, salida a la izquierda, en dBFS), el umbral y el punto de la señal ahora.",
       "Compressor: its curve (input at the bottom, output on the left, in dBFS), the threshold and the signal right now." },
@@ -114,7 +114,7 @@ void Visor::update (const MeterReading& r, const velmor::ChannelStripParams& par
 {
     levels.update (r.inPeakL, r.inPeakR, r.outPeakL, r.outPeakR);
     gateView.pushReading (r, params);
-    compView.setState (params.comp, r.inputLevelDb (params.input), r.compGainDb);
+    compView.setState (params.comp, r.detectorLevelDb (velmor::MeterFeed::compHearsKey, params.input), r.compGainDb);
     followParameters (params, sampleRate);
     repaint (meterRegion());
 }
