@@ -33,11 +33,6 @@ bool VelmorAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) c
     return key.isDisabled() || monoOrStereo (key);
 }
 
-bool VelmorAudioProcessor::isKeyConnected() const
-{
-    const auto* bus = getBus (true, keyBus);
-    return bus != nullptr && bus->isEnabled() && bus->getNumberOfChannels() > 0;
-}
 
 void VelmorAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {

@@ -54,10 +54,7 @@ public:
     velmor::MeterFeed& getMeterFeed() noexcept { return engine.meters; }
     velmor::SpectrumTap& getSpectrumTap() noexcept { return spectrumTap; }
 
-    // The second input bus: the key the gate and the compressor may listen to.
-    static constexpr int keyBus = 1;
-    // Whether the host has the key bus enabled with channels (message thread).
-    bool isKeyConnected() const;
+    static constexpr int keyBus = velmor::PluginSession::keyBus;
 
 private:
     velmor::PluginSession session { *this };

@@ -43,6 +43,16 @@ public:
     // <= 0 before the host prepared the processor.
     double sampleRate() const noexcept { return parameterTree.processor.getSampleRate(); }
 
+    // The processor's second input bus: the key the gate and the compressor may listen to.
+    static constexpr int keyBus = 1;
+    // Whether the host has the key bus enabled with channels. Message thread: the editor polls
+    // it on its timer, as it does the parameters.
+    bool isKeyConnected() const
+    {
+        const auto* bus = parameterTree.processor.getBus (true, keyBus);
+        return bus != nullptr && bus->isEnabled() && bus->getNumberOfChannels() > 0;
+    }
+
     // Grows with every parameter change, from any thread: the editor compares it between
     // refreshes instead of listening.
     std::uint32_t changeCount() const noexcept { return parameterChangeCount.load (std::memory_order_relaxed); }

@@ -4,9 +4,6 @@
 
 namespace
 {
-// The processor's buses: main input first, the key second.
-constexpr int keyBusIndex = 1;
-
 // As the framework's own button handler, except for the value: the parameter's text, and why
 // the detector does not hear the key while it waits for one.
 class KeySwitchHandler final : public juce::AccessibilityHandler
@@ -50,12 +47,6 @@ private:
     KeySwitch& keySwitch;
 };
 } // namespace
-
-bool isKeyBusConnected (const juce::AudioProcessor& processor)
-{
-    const auto* bus = processor.getBus (true, keyBusIndex);
-    return bus != nullptr && bus->isEnabled() && bus->getNumberOfChannels() > 0;
-}
 
 KeySwitch::KeySwitch (ParameterAccess& parameterAccess, velmor::ParamHandle handle, juce::String note)
     : access (parameterAccess), parameter (handle), missingKeyNote (std::move (note))

@@ -5,10 +5,6 @@
 
 #include <memory>
 
-// Whether the host has enabled the processor's second input bus, the key, with channels.
-// Message thread: the editor polls it on its timer, as it does the parameters.
-bool isKeyBusConnected (const juce::AudioProcessor&);
-
 // The KEY switch of a detector (Internal / External). While it is on External and the host
 // has connected no key, the detector hears its own input: the switch is drawn as waiting for
 // a key, and its tooltip and its screen-reader value say so.

@@ -4,7 +4,7 @@
 
 VelmorAudioProcessorEditor::VelmorAudioProcessorEditor (juce::AudioProcessor& p, velmor::PluginSession& session,
                                                         velmor::MeterFeed& meters, velmor::SpectrumSource& spectrum)
-    : juce::AudioProcessorEditor (p), access (session), view (session.view()), content (p, session, access, meters, spectrum)
+    : juce::AudioProcessorEditor (p), access (session), view (session.view()), content (session, access, meters, spectrum)
 {
     addAndMakeVisible (content);
     setResizable (true, true);

@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-VelmorContent::VelmorContent (const juce::AudioProcessor& processor, velmor::PluginSession& session, ParameterAccess& parameterAccess,
+VelmorContent::VelmorContent (velmor::PluginSession& session, ParameterAccess& parameterAccess,
                               velmor::MeterFeed& meterFeed, velmor::SpectrumSource& spectrum)
     : access (parameterAccess), meters (meterFeed), spectrumSource (spectrum), view (session.view()), controlKeys ([this] { access.beginUndoStep(); }),
       controls (parameterAccess, view), presetActions (parameterAccess, view, lookAndFeel), compact (parameterAccess), visor (parameterAccess, view),
@@ -17,7 +17,7 @@ VelmorContent::VelmorContent (const juce::AudioProcessor& processor, velmor::Plu
     // Set once the body is a child: its knobs made their text boxes with the default look.
     setLookAndFeel (&lookAndFeel);
 
-    wideStrip = std::make_unique<WideStrip> (access, [&processor] { return isKeyBusConnected (processor); });
+    wideStrip = std::make_unique<WideStrip> (access, [&session] { return session.isKeyConnected(); });
     wideStrip->setComponentID ("wide_strip");
     addChildComponent (*wideStrip);
     visor.setComponentID ("visor");

@@ -39,9 +39,8 @@ public:
                             : juce::Rectangle<int> (compactWidth, compactHeight);
     }
 
-    // The meters, the spectrum and the key bus's state are the processor's, read here; the
-    // session is shared.
-    VelmorContent (const juce::AudioProcessor&, velmor::PluginSession&, ParameterAccess&, velmor::MeterFeed&, velmor::SpectrumSource&);
+    // The meters and the spectrum are the processor's, read here; the session is shared.
+    VelmorContent (velmor::PluginSession&, ParameterAccess&, velmor::MeterFeed&, velmor::SpectrumSource&);
     ~VelmorContent() override;
 
     bool isEnglish() const override { return view.isEnglish(); }

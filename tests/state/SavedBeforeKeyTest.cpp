@@ -128,7 +128,7 @@ TEST (SavedBeforeKey, ExternalWithTheKeyBusDisabledLoadsAndRendersAsInternal)
     restoreState (external, externalSession);
     EXPECT_EQ (realValue (external, "gate_key"), 1.0f);
     EXPECT_EQ (realValue (external, "comp_key"), 1.0f);
-    ASSERT_FALSE (external.isKeyConnected());
+    ASSERT_FALSE (external.getSession().isKeyConnected());
     ASSERT_EQ (realValue (internal, "gate_on") + realValue (internal, "comp_on"), 2.0f) << "the fixture should key both stages";
 
     // A bass that swells and fades through the gate's and the compressor's thresholds; beside it,
