@@ -171,6 +171,7 @@ TEST (KeyLevel, GateHistoryAndCompressorDotShowTheLevelTheirDetectorHears)
     KeyFixture f;
     setPlain (f.processor, "input", 12.0f);
     setPlain (f.processor, "comp_on", 1.0f);
+    setPlain (f.processor, "gate_on", 1.0f);
     auto& feed = f.processor.getMeterFeed();
     auto& gate = f.content().getVisor().getGateView();
     auto& comp = f.content().getVisor().getCompView();
@@ -190,9 +191,12 @@ TEST (KeyLevel, GateHistoryAndCompressorDotShowTheLevelTheirDetectorHears)
         feed.inPeakR = 0.1f;
         feed.keyPeak = 0.25f;
         feed.keyListeners = listeners;
+        feed.gateGainDb = -6.0f;
         ++feed.blockCounter;
         f.tick();
         EXPECT_NEAR (gate.levelAt (GateView::historySize - 1), gateDb, 0.01f);
+        // What it lets through is the track's level, whatever it hears.
+        EXPECT_NEAR (gate.passedAt (GateView::historySize - 1), inputDb - 6.0f, 0.01f);
         ASSERT_TRUE (comp.dotCentre().has_value());
         EXPECT_NEAR (comp.dotCentre()->x, comp.pointFor (compDb, 0.0).x, 0.01f);
         EXPECT_EQ (feed.keyPeak.load(), 0.0f) << "taken like the other peaks";

@@ -16,12 +16,14 @@ GateView::GateView()
 {
     levels.fill (0.0f);
     gains.fill (0.0f);
+    passed.fill (0.0f);
 }
 
-void GateView::push (float levelDb, float gainDb, float thresholdDb)
+void GateView::push (float levelDb, float gainDb, float thresholdDb, float trackDb)
 {
     levels[(size_t) writeIndex] = std::max (levelDb, floorDb);
     gains[(size_t) writeIndex] = gainDb;
+    passed[(size_t) writeIndex] = std::max (trackDb, floorDb) + gainDb;
     threshold = thresholdDb;
     writeIndex = (writeIndex + 1) % historySize;
     repaint();
@@ -40,7 +42,8 @@ void GateView::pushReading (const MeterReading& reading, const velmor::ChannelSt
 {
     push (reading.detectorLevelDb (velmor::MeterFeed::gateHearsKey, params.input),
           params.gate.on ? reading.gateGainDb : 0.0f,
-          (float) params.gate.thresholdDb);
+          (float) params.gate.thresholdDb,
+          reading.inputLevelDb (params.input));
 }
 
 float GateView::yForLevel (float db) const noexcept
@@ -74,19 +77,19 @@ void GateView::paint (juce::Graphics& g)
             g.fillRect (0.0f, (float) (int) yForLevel (v), W, 1.0f);
     }
 
-    juce::Path area, passed;
+    juce::Path area, passedLine;
     area.startNewSubPath (0.0f, H);
 
     for (int i = 0; i < historySize; ++i)
     {
         const float x = xForPoint (i);
         area.lineTo (x, yForLevel (levelAt (i)));
-        const juce::Point<float> p (x, yForLevel (levelAt (i) + gainAt (i)));
+        const juce::Point<float> p (x, yForLevel (passedAt (i)));
 
         if (i == 0)
-            passed.startNewSubPath (p);
+            passedLine.startNewSubPath (p);
         else
-            passed.lineTo (p);
+            passedLine.lineTo (p);
     }
 
     area.lineTo (W, H);
@@ -96,7 +99,7 @@ void GateView::paint (juce::Graphics& g)
     g.fillPath (area);
 
     g.setColour (Palette::lilac);
-    g.strokePath (passed, juce::PathStrokeType (1.5f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+    g.strokePath (passedLine, juce::PathStrokeType (1.5f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
 
     const float t = yForLevel (threshold);
     juce::Path thresholdLine, dashes;

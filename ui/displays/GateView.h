@@ -7,9 +7,10 @@
 
 #include <array>
 
-// The last four seconds of the gate: input level (grey area), the level it let through
-// (lilac line) and its threshold (dashed). The history is built here, one point per timer
-// tick, from successive meter readings; the processor keeps none.
+// The last four seconds of the gate: the level it hears (grey area: the input, or the key),
+// the level of the track it let through (lilac line) and its threshold (dashed). The history
+// is built here, one point per timer tick, from successive meter readings; the processor
+// keeps none.
 class GateView : public juce::Component
 {
 public:
@@ -18,7 +19,10 @@ public:
 
     GateView();
 
-    void push (float levelDb, float gainDb, float thresholdDb);
+    // A point where the gate hears the track itself.
+    void push (float levelDb, float gainDb, float thresholdDb) { push (levelDb, gainDb, thresholdDb, levelDb); }
+    // A point where the gate hears levelDb (a key) and lets gainDb of the track's trackDb through.
+    void push (float levelDb, float gainDb, float thresholdDb, float trackDb);
 
     // The threshold alone, on every tick whether audio runs or not; only a change repaints.
     void setThreshold (float thresholdDb);
@@ -33,6 +37,8 @@ public:
     // Point i of the history, oldest first (i = 0 … 119).
     float levelAt (int i) const noexcept { return levels[slot (i)]; }
     float gainAt (int i) const noexcept { return gains[slot (i)]; }
+    // The level let through: the track's level with the gate's gain.
+    float passedAt (int i) const noexcept { return passed[slot (i)]; }
 
     float yForLevel (float db) const noexcept;
     float xForPoint (int i) const noexcept;
@@ -46,6 +52,7 @@ private:
 
     std::array<float, historySize> levels {};
     std::array<float, historySize> gains {};
+    std::array<float, historySize> passed {};
     int writeIndex = 0;
     float threshold = -40.0f;
 
