@@ -22,6 +22,16 @@ void pumpMessages (int milliseconds)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
 }
 
+void runPostedMessages (int timeoutMs)
+{
+    // The queue runs in order: once a call posted now has run, so has everything before it.
+    auto reached = std::make_shared<bool> (false);
+    juce::MessageManager::callAsync ([reached] { *reached = true; });
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    while (! *reached && juce::Time::getMillisecondCounter() < deadline)
+        pumpMessages (5);
+}
+
 int waitForLatency (const std::function<int()>& read, const std::function<void()>& idle, int timeoutMs)
 {
     const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;

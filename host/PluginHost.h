@@ -27,6 +27,10 @@ void ignoreWindowSystemErrors();
 
 // Lets queued messages run, e.g. the latency change a plug-in posts after prepareToPlay.
 void pumpMessages (int milliseconds);
+// Runs the message loop until every message posted so far has run (at most timeoutMs). JUCE
+// 7.0.5's X11 embedding, which hosts an LV2's editor, posts calls holding a raw pointer to
+// itself: an editor deleted before they run leaves them to run on freed memory.
+void runPostedMessages (int timeoutMs = 1000);
 
 // The latency a prepared plug-in announced. A VST3 announces it through the message thread (the
 // plug-in's own, then the host's), later still on a loaded machine; an LV2 through its output

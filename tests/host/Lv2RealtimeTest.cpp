@@ -127,6 +127,8 @@ TEST (Lv2Realtime, ADawSessionWithTheEditorOpenMakesNoHeapCallsFromThePluginsCod
         EXPECT_EQ (session.pluginHeap, 0) << "heap calls made by the plug-in's own code on the audio thread";
         EXPECT_EQ (session.unattributed, 0) << "more heap calls than the recorder holds: some went unattributed";
 
+        editor->setVisible (false);
+        velmor::render::runPostedMessages();
         editor.reset();
         plugin->releaseResources();
     }

@@ -28,6 +28,9 @@ namespace
             render::pumpMessages (milliseconds);
             window.clearContentComponent();
         }
+        // What the closing window set off, then what that posted, before the editor goes.
+        render::pumpMessages (20);
+        render::runPostedMessages();
         editor.reset();
         render::pumpMessages (20);
     }
