@@ -181,11 +181,9 @@ void ChannelStripEngine::process (double* left, double* right, const double* key
     bool silent = true;
     for (int i = 0; i < n && silent; ++i)
         silent = left[i] == 0.0 && right[i] == 0.0;
-    if (keyLeft != nullptr)
-    {
-        const bool keySilent = takeKey (keyLeft, keyRight, n, levels);
-        silent = silent && (keySilent || keyListeners == 0);
-    }
+    // A key nobody hears is not even copied.
+    if (keyListeners != 0)
+        silent = takeKey (keyLeft, keyRight, n, levels) && silent;
 
     if (asleep)
     {

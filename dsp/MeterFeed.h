@@ -19,7 +19,7 @@ struct MeterFeed
     std::atomic<float> compGainDb { 0.0f };
     std::atomic<float> limiterGainDb { 0.0f };
     std::atomic<std::int32_t> blockCounter { 0 };
-    // The key input's peak, raised like the others while the host supplies a key, and which
+    // The key input's peak, raised like the others while a detector hears it, and which
     // detectors heard it in the latest block (KeyListener bits); the editor shows a detector
     // the level it hears.
     std::atomic<float> keyPeak { 0.0f };
